@@ -1,0 +1,57 @@
+#include "AnsiString.h"
+
+#include <stdexcept>
+
+#include "CodePage.h"
+
+namespace {
+
+// Decodes one UTF-8 sequence at `i`; throws on malformed input (literals are ours to fix).
+char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
+    const auto lead = static_cast<unsigned char>(s[i++]);
+    if (lead < 0x80) return lead;
+    int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+    if (extra < 0) throw std::invalid_argument("malformed UTF-8 text");
+    char32_t cp = lead & (0x3F >> extra);
+    while (extra-- > 0) {
+        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80)
+            throw std::invalid_argument("malformed UTF-8 text");
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+    }
+    return cp;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+}  // namespace
+
+AnsiString AnsiString::FromUtf8(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char32_t cp = DecodeUtf8(utf8, i);
+        const auto code =
+            cp > 0xFFFF ? std::nullopt : codepage::FromWide(static_cast<char16_t>(cp));
+        if (!code) throw std::invalid_argument("text outside code page 1254");
+        out += static_cast<char>(*code);
+    }
+    return AnsiString(std::move(out));
+}
+
+std::string AnsiString::ToUtf8() const {
+    std::string out;
+    out.reserve(bytes_.size());
+    for (char c : bytes_) AppendUtf8(out, codepage::ToWide(static_cast<unsigned char>(c)));
+    return out;
+}

@@ -1,0 +1,74 @@
+// Objects, components and their ownership, events, and string lists.
+//
+// A component is owned by the component that created it and is freed with it, last created
+// first. Events are plain callables; the class library calls each of them through
+// CallEvent (Forms.h), so an error raised in a handler reaches the default error report
+// and never the Qt event loop.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/system/AnsiString.h"
+#include "platform/system/Exception.h"
+
+class TObject {
+  public:
+    virtual ~TObject() = default;
+};
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
+
+class EListError : public Exception {
+  public:
+    using Exception::Exception;
+};
+
+class EReadError : public Exception {
+  public:
+    using Exception::Exception;
+};
+
+class TComponent : public TObject {
+  public:
+    explicit TComponent(TComponent* owner);
+    ~TComponent() override;
+    TComponent(const TComponent&) = delete;
+    TComponent& operator=(const TComponent&) = delete;
+
+    const AnsiString& Name() const { return name_; }
+    void SetName(const AnsiString& name) { name_ = name; }
+    TComponent* Owner() const { return owner_; }
+    int ComponentCount() const { return static_cast<int>(components_.size()); }
+    TComponent* Components(int index) const { return components_.at(index); }
+
+  protected:
+    // Frees the owned components now, newest first; a form calls this before its own window
+    // goes, so no control outlives the widget it lives in.
+    void DestroyComponents();
+
+  private:
+    void Remove(TComponent* child);
+
+    AnsiString name_;
+    TComponent* owner_;
+    std::vector<TComponent*> components_;
+};
+
+// An indexed list of 8-bit lines, as list boxes and selection lists hold their items.
+class TStrings {
+  public:
+    virtual ~TStrings() = default;
+    virtual int Count() const = 0;
+    virtual AnsiString Strings(int index) const = 0;
+    // Appends a line; returns its index.
+    virtual int Add(const AnsiString& line) = 0;
+    // Raises EListError "List index out of bounds (<index>)" for a bad index.
+    virtual void Delete(int index) = 0;
+    virtual void Clear() = 0;
+    AnsiString operator[](int index) const { return Strings(index); }
+};

@@ -1,0 +1,120 @@
+// Visible controls: a position in the parent's client area (left, top, width, height in
+// pixels at 96 dpi), anchors, tab order, font, hint. Each control is a Qt widget underneath;
+// the widget is created by the concrete control and owned by it.
+#pragma once
+
+#include <cstdint>
+
+#include "Streaming.h"
+
+class QWidget;
+
+enum TAnchorKind : std::uint8_t { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
+using TAnchors = std::uint8_t;
+
+// Colours are 0x00BBGGRR values or negative system colours, as the class library has them.
+using TColor = std::int32_t;
+constexpr TColor clRed = 0x0000FF;
+constexpr TColor clBlack = 0x000000;
+constexpr TColor clWindowText = -0x7FFFFFF8;  // COLOR_WINDOWTEXT | 0x80000000
+constexpr TColor clBtnFace = -0x7FFFFFF1;     // COLOR_BTNFACE | 0x80000000
+
+enum TFontStyle : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+
+struct TFont {
+    AnsiString Name = AnsiString::FromBytes("MS Sans Serif");
+    int Height = -11;  // negative: character height in pixels
+    TColor Color = clWindowText;
+    std::uint8_t Style = 0;
+};
+
+class TWinControl;
+
+class TControl : public TPersistentComponent {
+  public:
+    explicit TControl(TComponent* owner);
+    ~TControl() override;
+
+    int Left() const { return left_; }
+    int Top() const { return top_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    void SetBounds(int left, int top, int width, int height);
+
+    TAnchors Anchors() const { return anchors_; }
+    void SetAnchors(TAnchors anchors);
+
+    const TFont& Font() const { return font_; }
+    void SetFont(const TFont& font);
+    bool ParentFont() const { return parentFont_; }
+
+    const AnsiString& Hint() const { return hint_; }
+    void SetHint(const AnsiString& hint);
+
+    bool Visible() const;
+    void SetVisible(bool visible);
+    bool Enabled() const;
+    void SetEnabled(bool enabled);
+
+    TWinControl* Parent() const { return parent_; }
+    void SetParent(TWinControl* parent);
+
+    // The widget behind the control; null for a control that draws nothing at run time.
+    QWidget* Widget() const { return widget_; }
+
+    void ReadProperty(const AnsiString& name, const TDfmValue& value, TReader& reader) override;
+
+    // Keeps the anchored distances when the parent's client area changes size.
+    void ParentResized(int clientWidth, int clientHeight);
+
+  protected:
+    // Concrete controls hand over their widget here once, right after creating it.
+    void AttachWidget(QWidget* widget);
+    virtual void FontChanged();
+
+  private:
+    void ApplyGeometry();
+    void RememberAnchorDistances();
+
+    QWidget* widget_ = nullptr;
+    TWinControl* parent_ = nullptr;
+    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    TAnchors anchors_ = akLeft | akTop;
+    // Distances to the right and bottom edges of the parent, kept for anchoring.
+    int rightGap_ = 0, bottomGap_ = 0;
+    TFont font_;
+    bool parentFont_ = true;
+    AnsiString hint_;
+};
+
+// A control that can hold the focus, with its place in the tab order of its parent.
+class TWinControl : public TControl {
+  public:
+    using TControl::TControl;
+
+    int TabOrder() const { return tabOrder_; }
+    void SetTabOrder(int order);
+    bool TabStop() const { return tabStop_; }
+    void SetTabStop(bool stop);
+
+    int ClientWidth() const;
+    int ClientHeight() const;
+
+    // The controls placed on this one, in the order they were placed.
+    int ControlCount() const { return static_cast<int>(controls_.size()); }
+    TControl* Controls(int index) const { return controls_.at(index); }
+
+    void ReadProperty(const AnsiString& name, const TDfmValue& value, TReader& reader) override;
+
+  protected:
+    // Chains the children's widgets in tab order; called after a layout has been read.
+    void UpdateTabOrder();
+    // Tells every child of the new client size.
+    void ClientResized();
+
+  private:
+    friend class TControl;
+    std::vector<TControl*> controls_;
+    int tabOrder_ = -1;
+    bool tabStop_ = true;
+};

@@ -1,0 +1,137 @@
+// Forms and the application object.
+//
+// A form is a top-level window whose components come from its layout (Streaming.h). The
+// form class publishes the fields and methods the layout names; reading the layout creates
+// the components, binds them and hooks their events. OnCreate is raised once the form is
+// fully built, OnClose whenever the window is asked to close (Close(), the frame's close
+// button, the system menu), before it goes.
+//
+// The application object runs the event loop, shows message boxes and reports errors.
+// Every event handler runs through CallEvent: an error escaping a handler goes to the
+// default error report, the rest of the handler is skipped, and the program goes on.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "Controls.h"
+
+class QWidget;
+class TFormWindow;
+
+class TForm : public TWinControl, private TReader {
+  public:
+    explicit TForm(TComponent* owner);
+    ~TForm() override;
+
+    AnsiString Caption() const { return caption_; }
+    void SetCaption(const AnsiString& caption);
+
+    void Show();
+    // Asks the window to close: raises OnClose; unless the handler sets caNone, the window
+    // closes, and closing the main form ends the event loop.
+    void Close();
+
+    TNotifyEvent OnCreate;
+    TCloseEvent OnClose;
+
+    // The form's window; its client area is the widget.
+    QWidget* Window() const;
+
+    void ReadProperty(const AnsiString& name, const TDfmValue& value, TReader& reader) override;
+
+  protected:
+    // The form class names what its layout may refer to.
+    template <typename T>
+    void PublishField(const char* name, T*& field) {
+        fields_[name] = [&field, name](TComponent* component) {
+            field = dynamic_cast<T*>(component);
+            if (!field)
+                throw EReadError(AnsiString::FromBytes(std::string("Invalid type for ") + name));
+        };
+    }
+    template <typename F>
+    void PublishMethod(const char* name, void (F::*method)(TObject*)) {
+        F* self = static_cast<F*>(this);
+        notifyMethods_[name] = [self, method](TObject* sender) { (self->*method)(sender); };
+    }
+    template <typename F>
+    void PublishMethod(const char* name, void (F::*method)(TObject*, TCloseAction&)) {
+        F* self = static_cast<F*>(this);
+        closeMethods_[name] = [self, method](TObject* sender, TCloseAction& action) {
+            (self->*method)(sender, action);
+        };
+    }
+    // Reads the layout: the form's own properties, then its components in order.
+    void ReadLayout(std::string_view dfm);
+
+  private:
+    friend class TApplication;
+    friend class TFormWindow;
+    TNotifyEvent NotifyMethod(const TDfmValue& value) const override;
+    TCloseEvent CloseMethod(const TDfmValue& value) const override;
+    // Called by the window when it is asked to close; returns whether it may close.
+    bool QueryClose();
+    void DoCreate();
+
+    std::unique_ptr<TFormWindow> window_;
+    AnsiString caption_;
+    std::map<std::string, std::function<void(TComponent*)>> fields_;
+    std::map<std::string, TNotifyEvent> notifyMethods_;
+    std::map<std::string, TCloseEvent> closeMethods_;
+};
+
+// Message box flags and results, with the system's values.
+constexpr int MB_OK = 0x0;
+constexpr int MB_ICONERROR = 0x10;
+constexpr int IDOK = 1;
+
+class TApplication : public TComponent {
+  public:
+    TApplication();
+    ~TApplication() override;
+
+    // Sets up the window system. Without a display it says how to get one and ends the
+    // program, instead of letting the toolkit abort.
+    void Initialize(int& argc, char** argv);
+    // Creates a form, raises its OnCreate; the first form created is the main form.
+    template <typename T>
+    void CreateForm(T*& reference) {
+        reference = new T(this);
+        AddForm(reference);
+    }
+    // Runs the event loop until the main form closes; returns the exit status.
+    int Run();
+    void Terminate();
+
+    TForm* MainForm() const { return mainForm_; }
+    // The title of the application: the executable's name unless set.
+    AnsiString Title() const;
+    void SetTitle(const AnsiString& title) { title_ = title; }
+
+    // A modal message box; returns the button pressed (IDOK).
+    int MessageBox(const AnsiString& text, const AnsiString& caption, int flags);
+    // The default error report: a modal box titled with the application's title, an error
+    // icon and the message, with a full stop added after a final letter or digit.
+    void ShowException(const std::exception& error);
+    // The text the default error report shows for a message.
+    static AnsiString ReportText(const AnsiString& message);
+
+  private:
+    void AddForm(TForm* form);
+
+    TForm* mainForm_ = nullptr;
+    AnsiString title_;
+    bool initialized_ = false;
+};
+
+extern TApplication* Application;
+
+// Runs an event handler: any error it raises goes to the default error report.
+void CallEvent(const std::function<void()>& handler);
+inline void CallEvent(const TNotifyEvent& event, TObject* sender) {
+    if (event) CallEvent([&] { event(sender); });
+}

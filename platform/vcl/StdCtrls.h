@@ -1,0 +1,121 @@
+// The standard controls. Their events follow the class library:
+//   TButton::OnClick   the user's click or keyboard activation, and Click() from code;
+//   TEdit::OnChange    every change of the text, typed or set from code (also nested);
+//   TComboBox::OnChange only the user picking an item; setting ItemIndex from code is silent;
+//   TCheckBox::OnClick every change of the check state, by the user or from code.
+#pragma once
+
+#include <memory>
+
+#include "Controls.h"
+
+class QLabel;
+class QPushButton;
+class QLineEdit;
+class QComboBox;
+class QCheckBox;
+class QListView;
+class TLogModel;
+
+class TLabel : public TControl {
+  public:
+    explicit TLabel(TComponent* owner);
+    const AnsiString& Caption() const { return caption_; }
+    void SetCaption(const AnsiString& caption);
+    void ReadProperty(const AnsiString& name, const TDfmValue& value, TReader& reader) override;
+
+  private:
+    QLabel* label_;
+    AnsiString caption_;
+};
+
+class TButton : public TWinControl {
+  public:
+    explicit TButton(TComponent* owner);
+    AnsiString Caption() const { return caption_; }
+    void SetCaption(const AnsiString& caption);
+    // Raises OnClick as a user's click would.
+    void Click();
+    TNotifyEvent OnClick;
+    void ReadProperty(const AnsiString& name, const TDfmValue& value, TReader& reader) override;
+
+  protected:
+    QPushButton* button_;
+
+  private:
+    AnsiString caption_;
+};
+
+// A single-line edit field of 8-bit text. It accepts only characters the code page can
+// hold, and, like the system's edit control, it cannot hold a NUL: text set from code ends
+// at the first NUL.
+class TEdit : public TWinControl {
+  public:
+    explicit TEdit(TComponent* owner);
+    AnsiString Text() const;
+    void SetText(const AnsiString& text);
+    TNotifyEvent OnChange;
+    void ReadProperty(const AnsiString& name, const TDfmValue& value, TReader& reader) override;
+
+  private:
+    QLineEdit* edit_;
+};
+
+// A list of 8-bit lines over a model that stores the lines' bytes. Adding a line, deleting
+// the first and selecting the last cost O(1) however long the list is. Control characters
+// are drawn as visible symbols, so a line stays one line and nothing in it is hidden.
+// Ctrl+C copies the selected line as text.
+class TListBox : public TWinControl {
+  public:
+    explicit TListBox(TComponent* owner);
+    ~TListBox() override;
+    TStrings& Items();
+    // -1 when nothing is selected. Setting it selects the line and brings it into view;
+    // the view catches up once per turn of the event loop, the index is right at once.
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+    int ItemHeight() const { return itemHeight_; }
+    void ReadProperty(const AnsiString& name, const TDfmValue& value, TReader& reader) override;
+
+  private:
+    std::unique_ptr<TLogModel> model_;
+    std::unique_ptr<TStrings> items_;
+    QListView* view_;
+    int itemHeight_ = 13;
+};
+
+enum class TComboBoxStyle { csDropDown, csSimple, csDropDownList };
+
+class TComboBox : public TWinControl {
+  public:
+    explicit TComboBox(TComponent* owner);
+    ~TComboBox() override;
+    TStrings& Items();
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+    // The selected item's text; empty when nothing is selected.
+    AnsiString Text() const;
+    TComboBoxStyle Style() const { return style_; }
+    TNotifyEvent OnChange;
+    void ReadProperty(const AnsiString& name, const TDfmValue& value, TReader& reader) override;
+
+  private:
+    QComboBox* combo_;
+    std::unique_ptr<TStrings> items_;
+    TComboBoxStyle style_ = TComboBoxStyle::csDropDown;
+};
+
+class TCheckBox : public TWinControl {
+  public:
+    explicit TCheckBox(TComponent* owner);
+    AnsiString Caption() const { return caption_; }
+    void SetCaption(const AnsiString& caption);
+    bool Checked() const;
+    void SetChecked(bool checked);
+    TNotifyEvent OnClick;
+    void ReadProperty(const AnsiString& name, const TDfmValue& value, TReader& reader) override;
+
+  private:
+    QCheckBox* check_;
+    AnsiString caption_;
+};

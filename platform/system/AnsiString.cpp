@@ -34,17 +34,34 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+std::optional<unsigned char> CodeOf(char32_t cp) {
+    return cp > 0xFFFF ? std::nullopt : codepage::FromWide(static_cast<char16_t>(cp));
+}
+
 }  // namespace
 
 AnsiString AnsiString::FromUtf8(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
-        const char32_t cp = DecodeUtf8(utf8, i);
-        const auto code =
-            cp > 0xFFFF ? std::nullopt : codepage::FromWide(static_cast<char16_t>(cp));
+        const auto code = CodeOf(DecodeUtf8(utf8, i));
         if (!code) throw std::invalid_argument("text outside code page 1254");
         out += static_cast<char>(*code);
+    }
+    return AnsiString(std::move(out));
+}
+
+AnsiString Utf8ToAnsi(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        std::optional<unsigned char> code;
+        try {
+            code = CodeOf(DecodeUtf8(utf8, i));
+        } catch (const std::invalid_argument&) {
+            // A broken sequence: the decoder has moved past its first byte; go on from there.
+        }
+        out += static_cast<char>(code ? *code : '?');
     }
     return AnsiString(std::move(out));
 }

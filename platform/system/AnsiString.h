@@ -44,6 +44,10 @@ class AnsiString {
     std::string bytes_;
 };
 
+// Text from outside (file names, the environment) in the code page, '?' for what it cannot
+// hold or what is not UTF-8.
+AnsiString Utf8ToAnsi(std::string_view utf8);
+
 // "Başlat"_ansi: a UTF-8 source literal as 8-bit text.
 inline AnsiString operator""_ansi(const char* utf8, std::size_t n) {
     return AnsiString::FromUtf8(std::string_view(utf8, n));

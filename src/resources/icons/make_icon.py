@@ -1,0 +1,197 @@
+#!/usr/bin/env python3
+"""Draws MAINICON: the front of a 9-pin serial connector on a Turkish-red tile.
+
+Writes MAINICON.png (Linux, Qt resource, icon theme) and MAINICON.ico (Windows
+resource), both 32 x 32 with the same 16-colour palette, so the two builds show the
+very same picture. Only the standard library is used, so the icon can be redrawn on
+any machine with Python 3.
+
+    make_icon.py [DIR]          write both files into DIR (default: beside this script)
+    make_icon.py --check [DIR]  exit 1 if the files in DIR are not what this script draws
+"""
+
+import struct
+import sys
+import zlib
+from pathlib import Path
+
+SIZE = 32
+
+# Index 0 is transparent: the PNG marks it in tRNS, the ICO in its AND mask.
+PALETTE = [
+    (0x00, 0x00, 0x00),  # 0 transparent
+    (0xE3, 0x0A, 0x17),  # 1 Turkish red: the tile
+    (0x9E, 0x07, 0x11),  # 2 dark red: tile border, shadow
+    (0xF2, 0x4B, 0x55),  # 3 light red: tile highlight
+    (0xFF, 0xFF, 0xFF),  # 4 white: shell highlight
+    (0xD4, 0xD7, 0xDC),  # 5 light grey: shell
+    (0x8E, 0x93, 0x9B),  # 6 mid grey: shell shade
+    (0x4A, 0x4E, 0x56),  # 7 dark grey: shell outline
+    (0x1E, 0x22, 0x2B),  # 8 near black: insulator
+    (0xF0, 0xC4, 0x50),  # 9 gold: pin
+    (0x9C, 0x74, 0x1E),  # 10 dark gold: pin shade
+    (0x00, 0x00, 0x00),  # 11-15 unused
+    (0x00, 0x00, 0x00),
+    (0x00, 0x00, 0x00),
+    (0x00, 0x00, 0x00),
+    (0x00, 0x00, 0x00),
+]
+assert len(PALETTE) == 16
+
+(CLEAR, RED, DARK_RED, LIGHT_RED, WHITE, LIGHT_GREY, MID_GREY, DARK_GREY, BLACK, GOLD,
+ DARK_GOLD) = range(11)
+
+
+def rounded_square(x0, y0, x1, y1, radius):
+    """Inside test for a rounded rectangle in continuous coordinates."""
+
+    def inside(x, y):
+        if not (x0 <= x <= x1 and y0 <= y <= y1):
+            return False
+        cx = min(max(x, x0 + radius), x1 - radius)
+        cy = min(max(y, y0 + radius), y1 - radius)
+        return (x - cx) ** 2 + (y - cy) ** 2 <= radius**2
+
+    return inside
+
+
+def trapezoid(top, bottom, top_left, top_right, bottom_left, bottom_right):
+    """Inside test for the D shape: a trapezoid, wide edge at the top."""
+
+    def inside(x, y):
+        if not (top <= y <= bottom):
+            return False
+        t = (y - top) / (bottom - top)
+        left = top_left + (bottom_left - top_left) * t
+        right = top_right + (bottom_right - top_right) * t
+        return left <= x <= right
+
+    return inside
+
+
+def draw():
+    pixels = [[CLEAR] * SIZE for _ in range(SIZE)]
+
+    def covered(shape, x, y):
+        return shape(x + 0.5, y + 0.5)
+
+    def fill(shape, colour, edge=None, top_edge=None, bottom_edge=None):
+        """Paints a shape; its boundary pixels get the edge colours if given."""
+        for y in range(SIZE):
+            for x in range(SIZE):
+                if not covered(shape, x, y):
+                    continue
+                colour_here = colour
+                above = covered(shape, x, y - 1)
+                below = covered(shape, x, y + 1)
+                sides = covered(shape, x - 1, y) and covered(shape, x + 1, y)
+                if top_edge is not None and not above:
+                    colour_here = top_edge
+                elif bottom_edge is not None and not below:
+                    colour_here = bottom_edge
+                elif edge is not None and not (above and below and sides):
+                    colour_here = edge
+                pixels[y][x] = colour_here
+
+    # The tile, lit from the top.
+    fill(rounded_square(0.5, 0.5, 31.5, 31.5, 6), RED, edge=DARK_RED)
+    fill(rounded_square(2.5, 1.6, 29.5, 3.4, 1), LIGHT_RED)
+
+    # The connector's metal shell with a shadow below and to the right of it.
+    shell = (7.0, 24.0, 2.5, 29.5, 6.5, 25.5)
+    shadow = trapezoid(shell[0] + 1, shell[1] + 1, *(v + 1 for v in shell[2:]))
+    fill(shadow, DARK_RED)
+    fill(trapezoid(*shell), LIGHT_GREY, edge=DARK_GREY)
+    fill(trapezoid(8.0, 23.0, 3.6, 28.4, 7.2, 24.8), LIGHT_GREY, top_edge=WHITE,
+         bottom_edge=MID_GREY)
+
+    # The insulator that holds the pins: five on top, four below, as on a DE-9.
+    fill(trapezoid(10.0, 21.0, 5.5, 26.5, 8.5, 23.5), BLACK)
+    for row_y, first_x, count in ((12, 7, 5), (17, 9, 4)):
+        for i in range(count):
+            x = first_x + 4 * i
+            pixels[row_y][x] = pixels[row_y][x + 1] = GOLD
+            pixels[row_y + 1][x] = GOLD
+            pixels[row_y + 1][x + 1] = DARK_GOLD
+
+    return pixels
+
+
+def png_bytes(pixels):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    raw = b"".join(b"\x00" + pack_nibbles(row) for row in pixels)
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 4, 3, 0, 0, 0)) +
+            chunk(b"PLTE", b"".join(bytes(c) for c in PALETTE)) +
+            chunk(b"tRNS", b"\x00") +
+            chunk(b"IDAT", zlib.compress(raw, 9)) +
+            chunk(b"IEND", b""))
+
+
+def ico_bytes(pixels):
+    # A 4-bit DIB: the height counts the colour bitmap and the AND mask together, and
+    # rows run bottom-up. 32 pixels make 16 colour bytes and 4 mask bytes per row, both
+    # already multiples of four, so no row padding is needed.
+    colour = b"".join(pack_nibbles(row) for row in reversed(pixels))
+    mask = b"".join(pack_bits([p == CLEAR for p in row]) for row in reversed(pixels))
+    palette = b"".join(bytes((b, g, r, 0)) for (r, g, b) in PALETTE)
+    header = struct.pack("<IiiHHIIiiII", 40, SIZE, 2 * SIZE, 1, 4, 0, len(colour) + len(mask),
+                         0, 0, 16, 0)
+    image = header + palette + colour + mask
+    directory = struct.pack("<HHH", 0, 1, 1)
+    entry = struct.pack("<BBBBHHII", SIZE, SIZE, 16, 0, 1, 4, len(image), 6 + 16)
+    return directory + entry + image
+
+
+def pack_nibbles(row):
+    return bytes((row[i] << 4) | row[i + 1] for i in range(0, len(row), 2))
+
+
+def pack_bits(flags):
+    return bytes(
+        sum(1 << (7 - j) for j in range(8) if flags[i + j]) for i in range(0, len(flags), 8))
+
+
+def png_content(data):
+    """The chunks that define the picture, with the image data decompressed, so the
+    check does not depend on which zlib compressed the committed file."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        return None
+    chunks, pos, idat = [], 8, b""
+    while pos < len(data):
+        (length,) = struct.unpack(">I", data[pos:pos + 4])
+        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
+        if kind == b"IDAT":
+            idat += body
+        else:
+            chunks.append((kind, body))
+        pos += 12 + length
+    return chunks, zlib.decompress(idat)
+
+
+def main(argv):
+    check = "--check" in argv
+    args = [a for a in argv if a != "--check"]
+    out = Path(args[0]) if args else Path(__file__).resolve().parent
+    pixels = draw()
+    png, ico = png_bytes(pixels), ico_bytes(pixels)
+    if not check:
+        (out / "MAINICON.png").write_bytes(png)
+        (out / "MAINICON.ico").write_bytes(ico)
+        return 0
+    stale = []
+    if png_content((out / "MAINICON.png").read_bytes()) != png_content(png):
+        stale.append("MAINICON.png")
+    if (out / "MAINICON.ico").read_bytes() != ico:
+        stale.append("MAINICON.ico")
+    for name in stale:
+        print(f"{out / name} differs from what {Path(__file__).name} draws; run it again",
+              file=sys.stderr)
+    return 1 if stale else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

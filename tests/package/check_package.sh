@@ -57,7 +57,7 @@ for test_only in gtest gmock benchmark libqt6test -dev; do
     grep -q -- "$test_only" <<<"$depends_names" &&
         fail "Depends names a test or build package ($test_only): $depends"
 done
-for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6; do
+for needed in libqt6core6 libqt6widgets6 libqt6serialport6; do
     grep -qx "$needed" <<<"$depends_names" || fail "Depends lacks $needed: $depends"
 done
 

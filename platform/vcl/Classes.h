@@ -28,6 +28,12 @@ class EListError : public Exception {
     using Exception::Exception;
 };
 
+// A list control that cannot take another line: "Unable to insert a line".
+class EOutOfResources : public Exception {
+  public:
+    using Exception::Exception;
+};
+
 class EReadError : public Exception {
   public:
     using Exception::Exception;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "Streaming.h"
 
@@ -16,8 +17,12 @@ using TAnchors = std::uint8_t;
 using TColor = std::int32_t;
 constexpr TColor clRed = 0x0000FF;
 constexpr TColor clBlack = 0x000000;
+constexpr TColor clWhite = 0xFFFFFF;
 constexpr TColor clWindowText = -0x7FFFFFF8;  // COLOR_WINDOWTEXT | 0x80000000
 constexpr TColor clBtnFace = -0x7FFFFFF1;     // COLOR_BTNFACE | 0x80000000
+constexpr TColor clWindow = -0x7FFFFFFB;      // COLOR_WINDOW | 0x80000000
+// The value of a colour name a layout may use (clRed, clBtnFace, ...); false if unknown.
+bool IdentToColor(std::string_view name, TColor& color);
 
 enum TFontStyle : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 
@@ -48,6 +53,11 @@ class TControl : public TPersistentComponent {
     void SetFont(const TFont& font);
     bool ParentFont() const { return parentFont_; }
 
+    // The background; a control whose colour was never set takes its parent's or its
+    // kind's usual one.
+    TColor Color() const { return color_; }
+    void SetColor(TColor color);
+
     const AnsiString& Hint() const { return hint_; }
     void SetHint(const AnsiString& hint);
 
@@ -68,13 +78,28 @@ class TControl : public TPersistentComponent {
     void ParentResized(int clientWidth, int clientHeight);
 
   protected:
-    // Concrete controls hand over their widget here once, right after creating it.
+    // Concrete controls hand over their widget here once, right after creating it; the
+    // control deletes it unless it is detached first.
     void AttachWidget(QWidget* widget);
+    void DetachWidget() { widget_ = nullptr; }
+    // Takes note of where the widget already is (a window the user moved or resized).
+    void StoreBounds(int left, int top, int width, int height) {
+        left_ = left;
+        top_ = top;
+        width_ = width;
+        height_ = height;
+    }
     virtual void FontChanged();
+    // Puts the widget where Left/Top/Width/Height say.
+    virtual void ApplyGeometry();
+    // Whether the widget is a window of its own; a control's widget is shown only inside
+    // its parent, or it would pop up as a window.
+    virtual bool IsWindow() const { return false; }
 
   private:
-    void ApplyGeometry();
     void RememberAnchorDistances();
+    void InheritFont(const TFont& font);
+    void ApplyPalette();
 
     QWidget* widget_ = nullptr;
     TWinControl* parent_ = nullptr;
@@ -84,6 +109,10 @@ class TControl : public TPersistentComponent {
     int rightGap_ = 0, bottomGap_ = 0;
     TFont font_;
     bool parentFont_ = true;
+    TColor color_ = clWindow;
+    bool colorSet_ = false;
+    bool visible_ = true;
+    bool enabled_ = true;
     AnsiString hint_;
 };
 
@@ -91,6 +120,7 @@ class TControl : public TPersistentComponent {
 class TWinControl : public TControl {
   public:
     using TControl::TControl;
+    ~TWinControl() override;
 
     int TabOrder() const { return tabOrder_; }
     void SetTabOrder(int order);
@@ -114,6 +144,8 @@ class TWinControl : public TControl {
 
   private:
     friend class TControl;
+    void ApplyTabStop();
+
     std::vector<TControl*> controls_;
     int tabOrder_ = -1;
     bool tabStop_ = true;

@@ -16,11 +16,25 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Controls.h"
 
+class QApplication;
 class QWidget;
 class TFormWindow;
+
+// Where a form's window appears when shown.
+enum class TPosition {
+    poDesigned,  // at Left/Top, as the layout says
+    poDefault,   // where the window system puts it, with its size
+    poDefaultPosOnly,
+    poDefaultSizeOnly,
+    poScreenCenter,
+    poDesktopCenter,
+    poMainFormCenter,
+    poOwnerFormCenter,
+};
 
 class TForm : public TWinControl, private TReader {
   public:
@@ -29,6 +43,14 @@ class TForm : public TWinControl, private TReader {
 
     AnsiString Caption() const { return caption_; }
     void SetCaption(const AnsiString& caption);
+
+    // The size of the client area, the window without its frame. Width/Height are the outer
+    // size and follow the window; a layout gives the client size where it matters.
+    void SetClientWidth(int width);
+    void SetClientHeight(int height);
+
+    TPosition Position() const { return position_; }
+    void SetPosition(TPosition position) { position_ = position; }
 
     void Show();
     // Asks the window to close: raises OnClose; unless the handler sets caNone, the window
@@ -65,8 +87,14 @@ class TForm : public TWinControl, private TReader {
             (self->*method)(sender, action);
         };
     }
-    // Reads the layout: the form's own properties, then its components in order.
+    // Reads the layout: the form's own properties, then its components in order. The
+    // components are created owned by the form, placed on their enclosing control and bound
+    // to the published field of their name; events are bound to published methods. When
+    // all is read, each component's Loaded runs and the tab order is set.
     void ReadLayout(std::string_view dfm);
+
+    void ApplyGeometry() override;
+    bool IsWindow() const override { return true; }
 
   private:
     friend class TApplication;
@@ -76,9 +104,19 @@ class TForm : public TWinControl, private TReader {
     // Called by the window when it is asked to close; returns whether it may close.
     bool QueryClose();
     void DoCreate();
+    void WindowGeometryChanged(bool resized);
+    struct LayoutRead;
+    void ReadProperties(TPersistentComponent& component, const TDfmObject& object);
+    void ReadChild(const TDfmObject& object, TPersistentComponent& enclosing, LayoutRead& read);
 
     std::unique_ptr<TFormWindow> window_;
     AnsiString caption_;
+    TPosition position_ = TPosition::poDesigned;
+    bool clientSizeSet_ = false;
+    bool fixedSize_ = false;
+    bool maximized_ = false;
+    bool showWhenRead_ = false;
+    std::string activeControl_;
     std::map<std::string, std::function<void(TComponent*)>> fields_;
     std::map<std::string, TNotifyEvent> notifyMethods_;
     std::map<std::string, TCloseEvent> closeMethods_;
@@ -87,6 +125,9 @@ class TForm : public TWinControl, private TReader {
 // Message box flags and results, with the system's values.
 constexpr int MB_OK = 0x0;
 constexpr int MB_ICONERROR = 0x10;
+constexpr int MB_ICONQUESTION = 0x20;
+constexpr int MB_ICONWARNING = 0x30;
+constexpr int MB_ICONINFORMATION = 0x40;
 constexpr int IDOK = 1;
 
 class TApplication : public TComponent {
@@ -103,14 +144,18 @@ class TApplication : public TComponent {
         reference = new T(this);
         AddForm(reference);
     }
-    // Runs the event loop until the main form closes; returns the exit status.
+    // Shows the main form and runs the event loop until it closes; returns the exit status.
+    // The forms and the window system are freed before it returns, as the program ends.
     int Run();
     void Terminate();
 
     TForm* MainForm() const { return mainForm_; }
     // The title of the application: the executable's name unless set.
     AnsiString Title() const;
-    void SetTitle(const AnsiString& title) { title_ = title; }
+    void SetTitle(const AnsiString& title) {
+        title_ = title;
+        titleSet_ = true;
+    }
 
     // A modal message box; returns the button pressed (IDOK).
     int MessageBox(const AnsiString& text, const AnsiString& caption, int flags);
@@ -121,11 +166,15 @@ class TApplication : public TComponent {
     static AnsiString ReportText(const AnsiString& message);
 
   private:
+    friend class TForm;
     void AddForm(TForm* form);
 
     TForm* mainForm_ = nullptr;
     AnsiString title_;
+    bool titleSet_ = false;
     bool initialized_ = false;
+    bool terminated_ = false;
+    std::unique_ptr<QApplication> qapp_;
 };
 
 extern TApplication* Application;

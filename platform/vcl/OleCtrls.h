@@ -4,7 +4,9 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "Controls.h"
 #include "platform/automation/Dispatch.h"
@@ -31,4 +33,5 @@ class TOleControl : public TControl {
     std::string clsid_;
     std::vector<std::uint8_t> controlData_;
     std::unique_ptr<IOleControl> control_;
+    bool destroying_ = false;
 };

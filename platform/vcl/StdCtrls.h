@@ -78,10 +78,18 @@ class TListBox : public TWinControl {
     void ReadProperty(const AnsiString& name, const TDfmValue& value, TReader& reader) override;
 
   private:
+    void SyncSelection();
+    void RowsRemoved(int row);
+    void CopySelection();
+
     std::unique_ptr<TLogModel> model_;
     std::unique_ptr<TStrings> items_;
     QListView* view_;
     int itemHeight_ = 13;
+    // The selection asked for and not yet shown by the view.
+    int pendingIndex_ = -1;
+    bool pendingSelection_ = false;
+    bool syncQueued_ = false;
 };
 
 enum class TComboBoxStyle { csDropDown, csSimple, csDropDownList };

@@ -15,7 +15,9 @@
 //   end
 //
 // Strings are quoted with '' for a quote and hold UTF-8 (re-encoded to 8-bit text); #nnn
-// outside quotes adds the character with code nnn. Integers may be negative; identifiers
+// outside quotes adds the character with 8-bit code nnn (a code above 255 is a UTF-16 unit,
+// as newer writers emit, and must have a place in the code page); 'a' + 'b' continues a
+// string on the next line. Integers may be negative or $hex; identifiers
 // name constants (clRed, csDropDownList, True) or, for an On... property, a method the form
 // publishes. Every component is created by its class name from the class registry and
 // bound to the form field of its name.
@@ -23,6 +25,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,7 +38,42 @@ struct TDfmValue {
     AnsiString text;                  // String; the name for Identifier
     std::vector<AnsiString> items;    // Set members or List strings
     std::vector<std::uint8_t> bytes;  // Binary
+
+    // For ReadProperty: each raises EReadError "Invalid property value" when the value is of
+    // another kind (or, for AsInteger, does not fit an int); the reader adds which component
+    // and property it was.
+    int AsInteger() const;
+    // The identifiers True and False, in any letter case.
+    bool AsBoolean() const;
+    const AnsiString& AsString() const;
+    // The identifier's name as plain text ("clRed", "csDropDownList").
+    const std::string& AsIdentifier() const;
+    const std::vector<AnsiString>& AsSet() const;
+    const std::vector<AnsiString>& AsList() const;
+    const std::vector<std::uint8_t>& AsBinary() const;
+    // Whether the set holds the member (sets name their members by identifier).
+    bool Contains(std::string_view member) const;
 };
+
+// One object of a layout text, as read, before anything is created from it.
+struct TDfmProperty {
+    std::string name;  // dotted, as written: "Font.Color", "Items.Strings"
+    TDfmValue value;
+    long long line = 0;
+};
+struct TDfmObject {
+    std::string name;  // empty for an object written without one
+    std::string className;
+    long long line = 0;
+    std::vector<TDfmProperty> properties;
+    std::vector<TDfmObject> children;
+};
+
+// Reads a layout text into its objects; creates nothing. Raises EReadError
+// "Line <n>: <what is wrong>" for text that is not a layout. Objects nest at most
+// kMaxDfmDepth deep, so no input can exhaust the stack.
+constexpr int kMaxDfmDepth = 32;
+TDfmObject ParseDfm(std::string_view text);
 
 class TReader;
 
@@ -43,6 +81,8 @@ class TReader;
 // for any other.
 using TComponentFactory = std::function<TComponent*(TComponent* owner)>;
 void RegisterClass(std::string_view className, TComponentFactory factory);
+// Creates a component of a registered class, owned by `owner`.
+TComponent* CreateComponent(std::string_view className, TComponent* owner);
 
 // A component that a layout can describe reads its properties one by one; each class
 // handles its own and hands the rest to its base. The base of all raises EReadError
@@ -53,6 +93,13 @@ class TPersistentComponent : public TComponent {
     virtual void ReadProperty(const AnsiString& name, const TDfmValue& value, TReader& reader);
     // Called once every property of the component has been read.
     virtual void Loaded() {}
+    // True while the layout is being read: controls raise no events then, as their
+    // handlers may use components that do not exist yet.
+    bool Loading() const { return loading_; }
+    void SetLoading(bool loading) { loading_ = loading; }
+
+  private:
+    bool loading_ = false;
 };
 
 class TReader {

@@ -1,0 +1,381 @@
+#include "platform/vcl/Controls.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QWidget>
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <utility>
+
+#include "platform/vcl/QtBridge.h"
+
+namespace {
+
+bool Is(const AnsiString& name, std::string_view what) {
+    return name.Bytes() == what;
+}
+
+struct NamedColor {
+    std::string_view name;
+    TColor color;
+};
+
+constexpr std::array<NamedColor, 29> kColors = {{
+    {"clBlack", 0x000000},        {"clMaroon", 0x000080},
+    {"clGreen", 0x008000},        {"clOlive", 0x008080},
+    {"clNavy", 0x800000},         {"clPurple", 0x800080},
+    {"clTeal", 0x808000},         {"clGray", 0x808080},
+    {"clSilver", 0xC0C0C0},       {"clRed", 0x0000FF},
+    {"clLime", 0x00FF00},         {"clYellow", 0x00FFFF},
+    {"clBlue", 0xFF0000},         {"clFuchsia", 0xFF00FF},
+    {"clAqua", 0xFFFF00},         {"clWhite", 0xFFFFFF},
+    {"clLtGray", 0xC0C0C0},       {"clDkGray", 0x808080},
+    {"clWindow", clWindow},       {"clWindowText", clWindowText},
+    {"clBtnFace", clBtnFace},     {"clBtnText", -0x7FFFFFEE},
+    {"clBtnShadow", -0x7FFFFFF0}, {"clBtnHighlight", -0x7FFFFFEC},
+    {"clHighlight", -0x7FFFFFF3}, {"clHighlightText", -0x7FFFFFF2},
+    {"clGrayText", -0x7FFFFFEF},  {"clInfoBk", -0x7FFFFFE8},
+    {"clInfoText", -0x7FFFFFE9},
+}};
+
+TColor ColorValue(const TDfmValue& value) {
+    if (value.kind == TDfmValue::Kind::Integer) return value.AsInteger();
+    TColor color = 0;
+    if (!IdentToColor(value.AsIdentifier(), color))
+        throw EReadError(AnsiString::FromBytes("Invalid property value"));
+    return color;
+}
+
+std::uint8_t FontStyleValue(const TDfmValue& value) {
+    std::uint8_t style = 0;
+    for (const AnsiString& member : value.AsSet()) {
+        if (Is(member, "fsBold"))
+            style |= fsBold;
+        else if (Is(member, "fsItalic"))
+            style |= fsItalic;
+        else if (Is(member, "fsUnderline"))
+            style |= fsUnderline;
+        else if (Is(member, "fsStrikeOut"))
+            style |= fsStrikeOut;
+        else
+            throw EReadError(AnsiString::FromBytes("Invalid property value"));
+    }
+    return style;
+}
+
+TAnchors AnchorsValue(const TDfmValue& value) {
+    TAnchors anchors = 0;
+    for (const AnsiString& member : value.AsSet()) {
+        if (Is(member, "akLeft"))
+            anchors |= akLeft;
+        else if (Is(member, "akTop"))
+            anchors |= akTop;
+        else if (Is(member, "akRight"))
+            anchors |= akRight;
+        else if (Is(member, "akBottom"))
+            anchors |= akBottom;
+        else
+            throw EReadError(AnsiString::FromBytes("Invalid property value"));
+    }
+    return anchors;
+}
+
+}  // namespace
+
+bool IdentToColor(std::string_view name, TColor& color) {
+    for (const NamedColor& named : kColors) {
+        if (named.name == name) {
+            color = named.color;
+            return true;
+        }
+    }
+    return false;
+}
+
+// --- TControl ---------------------------------------------------------------------------
+
+TControl::TControl(TComponent* owner) : TPersistentComponent(owner) {}
+
+TControl::~TControl() {
+    SetParent(nullptr);
+    delete widget_;
+}
+
+void TControl::AttachWidget(QWidget* widget) {
+    widget_ = widget;
+    ApplyGeometry();
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+    left_ = left;
+    top_ = top;
+    width_ = std::max(0, width);
+    height_ = std::max(0, height);
+    RememberAnchorDistances();
+    ApplyGeometry();
+    if (auto* self = dynamic_cast<TWinControl*>(this)) self->ClientResized();
+}
+
+void TControl::ApplyGeometry() {
+    if (widget_) widget_->setGeometry(left_, top_, width_, height_);
+}
+
+void TControl::SetAnchors(TAnchors anchors) {
+    anchors_ = anchors;
+    RememberAnchorDistances();
+}
+
+void TControl::RememberAnchorDistances() {
+    if (!parent_) return;
+    rightGap_ = parent_->ClientWidth() - (left_ + width_);
+    bottomGap_ = parent_->ClientHeight() - (top_ + height_);
+}
+
+void TControl::ParentResized(int clientWidth, int clientHeight) {
+    // The distances kept are the ones the layout gave, never the clamped results, so a
+    // window shrunk below a control's size and grown again puts it back exactly.
+    if (anchors_ & akRight) {
+        if (anchors_ & akLeft)
+            width_ = std::max(0, clientWidth - left_ - rightGap_);
+        else
+            left_ = clientWidth - rightGap_ - width_;
+    }
+    if (anchors_ & akBottom) {
+        if (anchors_ & akTop)
+            height_ = std::max(0, clientHeight - top_ - bottomGap_);
+        else
+            top_ = clientHeight - bottomGap_ - height_;
+    }
+    ApplyGeometry();
+    if (auto* self = dynamic_cast<TWinControl*>(this)) self->ClientResized();
+}
+
+void TControl::SetFont(const TFont& font) {
+    font_ = font;
+    parentFont_ = false;
+    FontChanged();
+}
+
+void TControl::InheritFont(const TFont& font) {
+    font_ = font;
+    if (auto* self = dynamic_cast<TWinControl*>(this))
+        for (TControl* child : self->controls_)
+            if (child->parentFont_) child->InheritFont(font);
+}
+
+void TControl::FontChanged() {
+    if (widget_) {
+        // A control that takes its parent's font leaves the widget to inherit it, so a
+        // later change of the parent's font reaches it too.
+        widget_->setFont(parentFont_ && !IsWindow() ? QFont() : ToQFont(font_));
+        ApplyPalette();
+    }
+    if (auto* self = dynamic_cast<TWinControl*>(this))
+        for (TControl* child : self->controls_)
+            if (child->parentFont_) child->InheritFont(font_);
+}
+
+void TControl::SetColor(TColor color) {
+    color_ = color;
+    colorSet_ = true;
+    ApplyPalette();
+}
+
+void TControl::ApplyPalette() {
+    if (!widget_) return;
+    QPalette palette;  // no role set: everything comes from the parent
+    palette.setResolveMask(0);
+    if ((!parentFont_ || IsWindow()) && font_.Color != clWindowText) {
+        const QColor text = ToQColor(font_.Color);
+        for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            palette.setColor(role, text);
+    }
+    if (colorSet_) {
+        const QColor background = ToQColor(color_);
+        palette.setColor(QPalette::Window, background);
+        // A window's colour is the background of the controls on it, not of their fields.
+        if (!IsWindow()) palette.setColor(QPalette::Base, background);
+    }
+    widget_->setPalette(palette);
+}
+
+void TControl::SetHint(const AnsiString& hint) {
+    hint_ = hint;
+    if (widget_) widget_->setToolTip(ToQString(hint));
+}
+
+bool TControl::Visible() const {
+    return visible_;
+}
+
+void TControl::SetVisible(bool visible) {
+    visible_ = visible;
+    if (widget_ && (parent_ || IsWindow())) widget_->setVisible(visible);
+}
+
+bool TControl::Enabled() const {
+    return enabled_;
+}
+
+void TControl::SetEnabled(bool enabled) {
+    enabled_ = enabled;
+    if (widget_) widget_->setEnabled(enabled);
+}
+
+void TControl::SetParent(TWinControl* parent) {
+    if (parent == parent_) return;
+    if (parent_) {
+        auto& siblings = parent_->controls_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    parent_ = parent;
+    if (parent_) parent_->controls_.push_back(this);
+    if (widget_) {
+        widget_->setParent(parent_ ? parent_->Widget() : nullptr);
+        ApplyGeometry();
+        if (parent_) widget_->setVisible(visible_);
+    }
+    if (parent_ && parentFont_) {
+        InheritFont(parent_->Font());
+        if (widget_) ApplyPalette();
+    }
+    RememberAnchorDistances();
+}
+
+void TControl::ReadProperty(const AnsiString& name, const TDfmValue& value, TReader& reader) {
+    if (Is(name, "Left")) {
+        SetBounds(value.AsInteger(), top_, width_, height_);
+    } else if (Is(name, "Top")) {
+        SetBounds(left_, value.AsInteger(), width_, height_);
+    } else if (Is(name, "Width")) {
+        SetBounds(left_, top_, value.AsInteger(), height_);
+    } else if (Is(name, "Height")) {
+        SetBounds(left_, top_, width_, value.AsInteger());
+    } else if (Is(name, "Anchors")) {
+        SetAnchors(AnchorsValue(value));
+    } else if (Is(name, "Font.Name")) {
+        TFont font = font_;
+        font.Name = value.AsString();
+        SetFont(font);
+    } else if (Is(name, "Font.Height")) {
+        TFont font = font_;
+        font.Height = value.AsInteger();
+        SetFont(font);
+    } else if (Is(name, "Font.Size")) {
+        // Points at 96 pixels per inch, as the layout is made for.
+        const int points = value.AsInteger();
+        if (points < -1000 || points > 1000) throw EReadError("Invalid property value"_ansi);
+        TFont font = font_;
+        font.Height = -(points * 96 + 36) / 72;
+        SetFont(font);
+    } else if (Is(name, "Font.Color")) {
+        TFont font = font_;
+        font.Color = ColorValue(value);
+        SetFont(font);
+    } else if (Is(name, "Font.Style")) {
+        TFont font = font_;
+        font.Style = FontStyleValue(value);
+        SetFont(font);
+    } else if (Is(name, "Font.Charset")) {
+        // The code page is the system's whatever the layout says; the value is checked only.
+        if (value.kind != TDfmValue::Kind::Integer) value.AsIdentifier();
+    } else if (Is(name, "ParentFont")) {
+        if (value.AsBoolean()) {
+            parentFont_ = true;
+            if (parent_) font_ = parent_->Font();
+            FontChanged();
+        } else {
+            SetFont(font_);
+        }
+    } else if (Is(name, "Color")) {
+        SetColor(ColorValue(value));
+    } else if (Is(name, "ParentColor")) {
+        if (value.AsBoolean()) {
+            colorSet_ = false;
+            ApplyPalette();
+        }
+    } else if (Is(name, "Hint")) {
+        SetHint(value.AsString());
+    } else if (Is(name, "ShowHint") || Is(name, "ParentShowHint")) {
+        value.AsBoolean();  // the hint is shown whenever there is one
+    } else if (Is(name, "Visible")) {
+        SetVisible(value.AsBoolean());
+    } else if (Is(name, "Enabled")) {
+        SetEnabled(value.AsBoolean());
+    } else if (Is(name, "Tag")) {
+        value.AsInteger();
+    } else {
+        TPersistentComponent::ReadProperty(name, value, reader);
+    }
+}
+
+// --- TWinControl ------------------------------------------------------------------------
+
+TWinControl::~TWinControl() {
+    // Qt deletes a widget's children with it; the controls on this one own their widgets
+    // and delete them themselves, so they leave first.
+    while (!controls_.empty()) controls_.back()->SetParent(nullptr);
+}
+
+void TWinControl::SetTabOrder(int order) {
+    tabOrder_ = order;
+    if (Parent() && !Loading()) Parent()->UpdateTabOrder();
+}
+
+void TWinControl::SetTabStop(bool stop) {
+    tabStop_ = stop;
+    ApplyTabStop();
+}
+
+void TWinControl::ApplyTabStop() {
+    QWidget* widget = Widget();
+    if (!widget || IsWindow()) return;
+    // A control out of the tab order still takes the focus when clicked.
+    if (!tabStop_)
+        widget->setFocusPolicy(Qt::ClickFocus);
+    else if (widget->focusPolicy() == Qt::ClickFocus)
+        widget->setFocusPolicy(Qt::StrongFocus);
+}
+
+int TWinControl::ClientWidth() const {
+    return Widget() ? Widget()->width() : Width();
+}
+
+int TWinControl::ClientHeight() const {
+    return Widget() ? Widget()->height() : Height();
+}
+
+void TWinControl::UpdateTabOrder() {
+    std::vector<TWinControl*> chain;
+    for (TControl* control : controls_)
+        if (auto* win = dynamic_cast<TWinControl*>(control); win && win->Widget())
+            chain.push_back(win);
+    // Controls without a tab order keep their place after those that have one.
+    std::stable_sort(chain.begin(), chain.end(), [](TWinControl* a, TWinControl* b) {
+        const int ka = a->tabOrder_ < 0 ? INT_MAX : a->tabOrder_;
+        const int kb = b->tabOrder_ < 0 ? INT_MAX : b->tabOrder_;
+        return ka < kb;
+    });
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1]->Widget(), chain[i]->Widget());
+    for (TWinControl* win : chain) {
+        win->ApplyTabStop();
+        win->UpdateTabOrder();
+    }
+}
+
+void TWinControl::ClientResized() {
+    const int width = ClientWidth();
+    const int height = ClientHeight();
+    for (TControl* control : controls_) control->ParentResized(width, height);
+}
+
+void TWinControl::ReadProperty(const AnsiString& name, const TDfmValue& value, TReader& reader) {
+    if (Is(name, "TabOrder"))
+        SetTabOrder(value.AsInteger());
+    else if (Is(name, "TabStop"))
+        SetTabStop(value.AsBoolean());
+    else
+        TControl::ReadProperty(name, value, reader);
+}

@@ -1,0 +1,82 @@
+#include "platform/vcl/QtBridge.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QPalette>
+
+#include "platform/system/CodePage.h"
+
+QString ToQString(const AnsiString& text) {
+    const WideString wide = AnsiToWide(text);
+    return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size()));
+}
+
+AnsiString FromQString(const QString& text) {
+    return WideToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                          static_cast<std::size_t>(text.size())));
+}
+
+QColor ToQColor(TColor color) {
+    if (color >= 0) return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+    const QPalette palette = QApplication::palette();
+    // The low byte is the system colour index (COLOR_*).
+    switch (color & 0xFF) {
+        case 5:  // COLOR_WINDOW
+            return palette.color(QPalette::Base);
+        case 8:  // COLOR_WINDOWTEXT
+            return palette.color(QPalette::WindowText);
+        case 13:  // COLOR_HIGHLIGHT
+            return palette.color(QPalette::Highlight);
+        case 14:  // COLOR_HIGHLIGHTTEXT
+            return palette.color(QPalette::HighlightedText);
+        case 15:  // COLOR_BTNFACE
+            return palette.color(QPalette::Button);
+        case 16:  // COLOR_BTNSHADOW
+            return palette.color(QPalette::Dark);
+        case 17:  // COLOR_GRAYTEXT
+            return palette.color(QPalette::Disabled, QPalette::Text);
+        case 18:  // COLOR_BTNTEXT
+            return palette.color(QPalette::ButtonText);
+        case 20:  // COLOR_BTNHIGHLIGHT
+            return palette.color(QPalette::Light);
+        case 23:  // COLOR_INFOTEXT
+            return palette.color(QPalette::ToolTipText);
+        case 24:  // COLOR_INFOBK
+            return palette.color(QPalette::ToolTipBase);
+        default:
+            return palette.color(QPalette::Window);
+    }
+}
+
+QString FontFamily(const AnsiString& name) {
+    const QString requested = ToQString(name);
+    static const QStringList kDialogFaces = {
+        "MS Sans Serif", "MS Shell Dlg",         "MS Shell Dlg 2", "Tahoma",
+        "Arial",         "Microsoft Sans Serif", "Segoe UI"};
+    const bool dialogFace = kDialogFaces.contains(requested, Qt::CaseInsensitive);
+    if (!dialogFace && QFontDatabase::hasFamily(requested)) return requested;
+    if (dialogFace || requested.isEmpty()) {
+        // Liberation Sans has the metrics of Arial, close to the Windows dialog font at
+        // 8 points; without it, the desktop's own sans face.
+        if (QFontDatabase::hasFamily(QStringLiteral("Liberation Sans")))
+            return QStringLiteral("Liberation Sans");
+        return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    }
+    if (requested.compare(QLatin1String("Courier New"), Qt::CaseInsensitive) == 0 &&
+        QFontDatabase::hasFamily(QStringLiteral("Liberation Mono")))
+        return QStringLiteral("Liberation Mono");
+    return requested;  // the font system finds the nearest it has
+}
+
+QFont ToQFont(const TFont& font) {
+    QFont f(FontFamily(font.Name));
+    // A negative height is the character height in pixels; a positive one the cell height,
+    // which includes the internal leading (about a tenth of it for these faces).
+    const int pixels = font.Height < 0 ? -font.Height : font.Height * 9 / 10;
+    f.setPixelSize(pixels > 0 ? pixels : 11);
+    f.setBold(font.Style & fsBold);
+    f.setItalic(font.Style & fsItalic);
+    f.setUnderline(font.Style & fsUnderline);
+    f.setStrikeOut(font.Style & fsStrikeOut);
+    return f;
+}

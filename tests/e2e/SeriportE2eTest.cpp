@@ -1,0 +1,250 @@
+// The built program in a real X server, used the way a person uses it: real pointer and
+// key events at the controls' places in the window, and the far end of the serial line held
+// by the test as the master of the program's own pseudo-terminal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include "tests/e2e/Process.h"
+#include "tests/e2e/XServer.h"
+#include "tests/support/Pty.h"
+
+namespace e2e {
+namespace {
+
+// Where the controls are, in client pixels of the 467 x 559 window.
+struct Control {
+    int left, top, width, height;
+};
+constexpr Control ListBox1{0, 0, 329, 552};    // the log
+constexpr Control Edit1{336, 8, 121, 21};      // the send line
+constexpr Control Button1{336, 40, 123, 25};   // "Data Gönder"
+constexpr Control Edit2{336, 80, 41, 21};      // decimal code
+constexpr Control Edit3{336, 112, 41, 21};     // hex code
+constexpr Control Button3{336, 352, 121, 25};  // "Başlat" / "Durdur"
+constexpr Control Button2{384, 416, 75, 25};   // "Çıkış"
+
+constexpr int kClientWidth = 467;
+constexpr int kClientHeight = 559;
+
+// Generous, because the machine is shared; every wait ends as soon as its condition holds.
+constexpr milliseconds kStartup{30000};
+constexpr milliseconds kStep{10000};
+// How long to watch for bytes that should not come. Only how sensitive the check is depends
+// on it: a slow machine can let a stray byte through, never fail a correct program.
+constexpr milliseconds kQuiet{300};
+
+const std::string kTitle = "Seri port arabirimi";
+
+// "Merhaba ığüşöç İĞÜŞÖÇ" as typed, and as code page 1254 puts it on the line.
+const std::string kTurkishText = "Merhaba ığüşöç İĞÜŞÖÇ";
+const std::string kTurkishBytes =
+    std::string("Merhaba ") + "\xFD\xF0\xFC\xFE\xF6\xE7" + " " + "\xDD\xD0\xDC\xDE\xD6\xC7";
+
+// Bytes as hex, so that a mismatch on the line reads as bytes.
+std::string hex(const std::string& bytes) {
+    std::string s;
+    char b[4];
+    for (unsigned char c : bytes) {
+        std::snprintf(b, sizeof b, "%s%02X", s.empty() ? "" : " ", c);
+        s += b;
+    }
+    return s.empty() ? "(nothing)" : s;
+}
+
+bool waitSlaveOpen(const support::Pty& pty, bool open, milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (pty.SlaveOpen() != open) {
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    return true;
+}
+
+std::string currentTestFileStem() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string s = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : s)
+        if (c == '/') c = '_';
+    return s;
+}
+
+class SeriportWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_EQ(access(SERIPORT_BINARY, X_OK), 0)
+            << "the program is not built: " << SERIPORT_BINARY;
+        // A fresh master reports no hang-up until its slave has been opened once; after one
+        // open and close, POLLHUP says exactly whether the program holds the port.
+        int slave = ::open(pty_.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(slave, 0) << "cannot open " << pty_.SlavePath();
+        ::close(slave);
+        ASSERT_FALSE(pty_.SlaveOpen());
+
+        const std::string stem = std::string(E2E_ARTIFACT_DIR) + "/" + currentTestFileStem();
+        x_.start(stem + ".xvfb.log", kStartup);
+        x_.tool({"setxkbmap", "tr"});
+        startProgram(stem + ".seriport.log");
+    }
+
+    void TearDown() override {
+        program_.stop();
+        x_.stop();
+    }
+
+    void startProgram(const std::string& logPath) {
+        Environment env = x_.clientEnvironment();
+        // The real platform plugin: this test is about the program on X, not offscreen.
+        env.unset("QT_QPA_PLATFORM").unset("LC_ALL").set("SERIPORT_COM1", pty_.SlavePath());
+        program_.start({SERIPORT_BINARY}, env, logPath);
+        window_ = waitForWindow();
+        // The clicks below go to layout positions, which hold only at the layout's size.
+        const std::string geometry = x_.tool({"xdotool", "getwindowgeometry", "--shell", window_});
+        ASSERT_NE(geometry.find("WIDTH=" + std::to_string(kClientWidth) + "\n"), std::string::npos)
+            << geometry;
+        ASSERT_NE(geometry.find("HEIGHT=" + std::to_string(kClientHeight) + "\n"),
+                  std::string::npos)
+            << geometry;
+        // No window manager gives the window the keyboard; do what one would on activation.
+        x_.tool({"xdotool", "windowfocus", window_});
+    }
+
+    std::string waitForWindow() {
+        const auto deadline = Clock::now() + kStartup;
+        const std::vector<std::string> search = {"xdotool", "search", "--onlyvisible", "--name",
+                                                 "^" + kTitle + "$"};
+        while (Clock::now() < deadline) {
+            if (!program_.running())
+                throw std::runtime_error("the program ended before showing its window:\n" +
+                                         program_.log());
+            RunResult r = x_.tryTool(search);
+            if (r.succeeded() && !r.out.empty()) return r.out.substr(0, r.out.find('\n'));
+            std::this_thread::sleep_for(milliseconds(50));
+        }
+        throw std::runtime_error("no visible window titled \"" + kTitle + "\" in time:\n" +
+                                 program_.log());
+    }
+
+    void clickAt(int x, int y) {
+        x_.tool({"xdotool", "mousemove", "--window", window_, std::to_string(x), std::to_string(y),
+                 "click", "1"});
+    }
+    void click(const Control& c) { clickAt(c.left + c.width / 2, c.top + c.height / 2); }
+    void type(const std::string& text) {
+        x_.tool({"xdotool", "type", "--delay", "20", "--", text});
+    }
+    void key(const std::string& keys) { x_.tool({"xdotool", "key", "--", keys}); }
+
+    void pressStart() {
+        click(Button3);
+        ASSERT_TRUE(waitSlaveOpen(pty_, true, kStep)) << "\"Başlat\" did not open the port\n"
+                                                      << program_.log();
+    }
+
+    std::string clipboard() {
+        RunResult r = x_.tryTool({"xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"});
+        return r.succeeded() ? r.out : std::string();
+    }
+
+    support::Pty pty_;
+    XServer x_;
+    Process program_;
+    std::string window_;
+};
+
+TEST_F(SeriportWindow, SendsTypedTurkishTextAndCodedCharactersAtTheChosenRate) {
+    EXPECT_FALSE(pty_.SlaveOpen()) << "the port is open before \"Başlat\"";
+    ASSERT_NO_FATAL_FAILURE(pressStart());
+    EXPECT_EQ(pty_.ReadLine().outputRate, 1200u);
+
+    click(Edit1);
+    type(kTurkishText);
+    click(Button1);
+    EXPECT_EQ(hex(pty_.Read(kTurkishBytes.size(), kStep)), hex(kTurkishBytes)) << program_.log();
+    EXPECT_EQ(hex(pty_.Read(1, kQuiet)), hex("")) << "sent more than the text";
+
+    // Three decimal digits and two hex digits each append one character to the send line.
+    click(Edit2);
+    type("065");
+    click(Edit3);
+    type("0D");
+    click(Button1);
+    const std::string withCodes = kTurkishBytes + "A\r";
+    EXPECT_EQ(hex(pty_.Read(withCodes.size(), kStep)), hex(withCodes)) << program_.log();
+    EXPECT_EQ(hex(pty_.Read(1, kQuiet)), hex("")) << "sent more than the text";
+
+    click(Button3);
+    EXPECT_TRUE(waitSlaveOpen(pty_, false, kStep)) << "\"Durdur\" did not close the port\n"
+                                                   << program_.log();
+    EXPECT_TRUE(program_.running()) << program_.log();
+}
+
+TEST_F(SeriportWindow, ShowsReceivedBytesAsTheNewestLogLineAndCopiesIt) {
+    ASSERT_NO_FATAL_FAILURE(pressStart());
+
+    // The log's first line is its only one: a click on the top row selects it.
+    pty_.Write("Birinci");
+    const std::string first = " 42    66    Birinci";
+    std::string copied;
+    for (auto deadline = Clock::now() + kStep; copied != first && Clock::now() < deadline;) {
+        clickAt(ListBox1.width / 2, 7);
+        key("ctrl+c");
+        copied = clipboard();
+    }
+    ASSERT_EQ(copied, first) << program_.log();
+
+    // Code page 1254 bytes from the line show as the Turkish letters they stand for, and the
+    // program selects the newest line itself, so Ctrl+C copies it without another click.
+    pty_.Write(std::string("Merhaba ") + "\xFD\xF0\xFC\xFE\xF6\xE7");
+    const std::string second = " 4D    77    Merhaba ığüşöç";
+    for (auto deadline = Clock::now() + kStep; copied != second && Clock::now() < deadline;) {
+        key("ctrl+c");
+        copied = clipboard();
+    }
+    EXPECT_EQ(copied, second) << program_.log();
+
+    // Written aside and renamed, so the kept artifact is never a half-written file.
+    const std::string artifact = std::string(E2E_ARTIFACT_DIR) + "/window.png";
+    const std::string shot = artifact + "." + std::to_string(getpid()) + ".png";
+    x_.tool({"import", "-window", window_, shot});
+    EXPECT_EQ(x_.tool({"identify", "-format", "%wx%h", shot}),
+              std::to_string(kClientWidth) + "x" + std::to_string(kClientHeight));
+    // A window that drew nothing would be one flat colour.
+    EXPECT_GT(std::stoi(x_.tool({"identify", "-format", "%k", shot})), 2);
+    EXPECT_EQ(std::rename(shot.c_str(), artifact.c_str()), 0) << artifact;
+}
+
+// The two ways a person ends the program; both must close the port and end cleanly.
+enum class Ending { ExitButton, WindowFrameClose };
+
+std::ostream& operator<<(std::ostream& out, Ending e) {
+    return out << (e == Ending::ExitButton ? "ExitButton" : "WindowFrameClose");
+}
+
+class SeriportEnding : public SeriportWindow, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(SeriportEnding, EndsWithStatusZeroAndThePortClosed) {
+    ASSERT_NO_FATAL_FAILURE(pressStart());
+    if (GetParam() == Ending::ExitButton)
+        click(Button2);
+    else
+        sendDeleteWindow(x_.display(), std::stoul(window_));
+    std::optional<int> status = program_.waitFor(kStep);
+    ASSERT_TRUE(status) << "the program is still running\n" << program_.log();
+    EXPECT_EQ(describeStatus(*status), "exit status 0") << program_.log();
+    EXPECT_FALSE(pty_.SlaveOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SeriportEnding,
+                         ::testing::Values(Ending::ExitButton, Ending::WindowFrameClose),
+                         [](const ::testing::TestParamInfo<Ending>& info) {
+                             return ::testing::PrintToString(info.param);
+                         });
+
+}  // namespace
+}  // namespace e2e

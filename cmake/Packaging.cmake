@@ -33,5 +33,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Depends comes from dpkg-shlibdeps: exactly the packages of the libraries the
 # installed binary links, with the versions their symbols need.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The window layout is drawn for the metrics of the Windows dialog font; Liberation Sans
+# matches them. Without it the program uses the desktop's sans face, so only recommend it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation)
 
 include(CPack)

@@ -1,0 +1,181 @@
+#include "platform/comm/CommControl.h"
+
+#include <QPointer>
+#include <exception>
+#include <utility>
+
+#include "platform/comm/Errors.h"
+#include "platform/comm/PortMap.h"
+#include "platform/system/CodePage.h"
+
+namespace comm {
+
+CommControl::CommControl(const PersistedState& state) : state_(state) {}
+
+CommControl::~CommControl() {
+    close();
+}
+
+void CommControl::Advise(EventSink sink) {
+    sink_ = std::move(sink);
+}
+
+Variant CommControl::GetProperty(DispId id) {
+    switch (id) {
+        case kDispCommPort:
+            return Variant(static_cast<std::int16_t>(state_.commPort));
+        case kDispPortOpen:
+            return Variant(isOpen());
+        case kDispSettings:
+            return Variant(FormatSettings(state_.settings));
+        case kDispOutput:
+            Raise(message::kWriteOnly);
+        case kDispInput:
+            return getInput();
+        case kDispCommEvent:
+            return Variant(commEvent_);
+        default:
+            Raise(message::kMemberNotFound);
+    }
+}
+
+void CommControl::PutProperty(DispId id, const Variant& value) {
+    switch (id) {
+        case kDispCommPort:
+            return putCommPort(value);
+        case kDispPortOpen:
+            return putPortOpen(value);
+        case kDispSettings:
+            return putSettings(value);
+        case kDispOutput:
+            return putOutput(value);
+        case kDispInput:
+        case kDispCommEvent:
+            Raise(message::kReadOnly);
+        default:
+            Raise(message::kMemberNotFound);
+    }
+}
+
+Link& CommControl::openLink() {
+    if (!isOpen()) Raise(message::kPortNotOpen);
+    return *link_;
+}
+
+void CommControl::putCommPort(const Variant& value) {
+    int port = 0;
+    try {
+        port = value.AsInt32();
+    } catch (const EVariantError&) {
+        Raise(message::kInvalidPortNumber);
+    }
+    if (port < kMinPort || port > kMaxPort) Raise(message::kInvalidPortNumber);
+    if (isOpen()) Raise(message::kPortAlreadyOpen);
+    state_.commPort = static_cast<std::uint16_t>(port);
+}
+
+void CommControl::putPortOpen(const Variant& value) {
+    bool wanted = false;
+    try {
+        wanted = value.AsBool();
+    } catch (const EVariantError&) {
+        Raise(message::kTypeMismatch);
+    }
+    if (wanted)
+        open();
+    else
+        close();
+}
+
+void CommControl::putSettings(const Variant& value) {
+    const LineSettings settings = ParseSettings(value.AsWideString());
+    if (isOpen()) {
+        try {
+            link_->applySettings(settings);
+        } catch (const EOleException&) {
+            if (!link_->isOpen()) discardLink();
+            throw;
+        }
+    }
+    state_.settings = settings;
+}
+
+void CommControl::putOutput(const Variant& value) {
+    Link& link = openLink();
+    const AnsiString bytes = WideToAnsi(value.AsWideString());
+    link.write(QByteArray(bytes.Bytes().data(), static_cast<qsizetype>(bytes.Bytes().size())));
+}
+
+Variant CommControl::getInput() {
+    QByteArray bytes = openLink().read(state_.inputLen);
+    if (state_.nullDiscard) bytes.replace(QByteArray(1, '\0'), QByteArray());
+    return Variant(AnsiToWide(AnsiString(bytes.toStdString())));
+}
+
+void CommControl::open() {
+    if (isOpen()) Raise(message::kPortAlreadyOpen);
+    discardLink();
+    std::unique_ptr<Link> link = CreateLink(QString::fromStdString(DeviceToOpen(state_.commPort)));
+    link->open(LinkConfig{state_.settings, state_.handshaking, state_.dtrEnable, state_.rtsEnable});
+    connect(link.get(), &Link::readyRead, this, &CommControl::onReadyRead);
+    connect(link.get(), &Link::lost, this, &CommControl::discardLink);
+    link_ = std::move(link);
+}
+
+void CommControl::close() {
+    if (!link_) return;
+    // Closing may still read and fail; nothing of that is news to anyone now.
+    disconnect(link_.get(), nullptr, this, nullptr);
+    link_->close(kCloseDrainBound);
+    link_.reset();
+}
+
+void CommControl::discardLink() {
+    if (!link_) return;
+    disconnect(link_.get(), nullptr, this, nullptr);
+    link_.release()->deleteLater();
+}
+
+bool CommControl::dataWaiting() const {
+    return isOpen() && state_.rThreshold > 0 && link_->bytesAvailable() >= state_.rThreshold;
+}
+
+void CommControl::onReadyRead() {
+    // One queued delivery gathers every readyRead of this event-loop turn.
+    if (deliveryQueued_) return;
+    deliveryQueued_ = true;
+    QMetaObject::invokeMethod(this, &CommControl::deliver, Qt::QueuedConnection);
+}
+
+void CommControl::deliver() {
+    deliveryQueued_ = false;
+    if (!dataWaiting() || !sink_) return;
+    if (inHandler_) {
+        arrivedDuringHandler_ = true;
+        return;
+    }
+    commEvent_ = kComEvReceive;
+    inHandler_ = true;
+    const QPointer<CommControl> alive(this);
+    try {
+        sink_(kEventOnComm);
+    } catch (const std::exception& e) {
+        // The host reports its handlers' errors itself; one that still gets here must not
+        // unwind through Qt's event loop.
+        qWarning("OnComm handler raised: %s", e.what());
+    } catch (...) {
+        qWarning("OnComm handler raised an unknown exception");
+    }
+    if (!alive) return;
+    inHandler_ = false;
+    if (std::exchange(arrivedDuringHandler_, false) && dataWaiting()) onReadyRead();
+}
+
+void RegisterCommControl() {
+    RegisterControlClass(kCommControlClassId, [](const std::vector<std::uint8_t>& persisted) {
+        return std::unique_ptr<IOleControl>(
+            std::make_unique<CommControl>(DecodePersistedState(persisted)));
+    });
+}
+
+}  // namespace comm

@@ -1,0 +1,88 @@
+// The communications control: properties by dispatch identifier over a Link, and OnComm.
+//
+//   4  CommPort   int16 get/put   1..16; not while open
+//   20 PortOpen   bool get/put    put true opens CommPort with Settings; put false closes,
+//                                 giving pending output up to 2 s to leave
+//   23 Settings   text get/put    "rate,parity,data,stop"; while open it applies at once
+//   25 Output     text put        each character one byte in code page 1254, in order
+//   26 Input      text get        every byte received since the last read
+//   27 CommEvent  int16 get       2 (comEvReceive) while OnComm reports received data
+//   event 1 OnComm                received data is waiting
+//
+// OnComm is raised from the event loop, never from inside a property call, and never while
+// a handler of it is still running: data that arrives during a handler (one that shows a
+// modal box, say) raises it again once the handler has returned. Notifications are
+// gathered, at most one per event-loop turn. Nothing polls: an idle control makes no system
+// calls.
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "platform/automation/Dispatch.h"
+#include "platform/comm/Link.h"
+#include "platform/comm/PersistedState.h"
+
+namespace comm {
+
+inline constexpr std::string_view kCommControlClassId = "{648A5600-2C6E-101B-82B6-000000000014}";
+
+enum : DispId {
+    kDispCommPort = 4,
+    kDispPortOpen = 20,
+    kDispSettings = 23,
+    kDispOutput = 25,
+    kDispInput = 26,
+    kDispCommEvent = 27,
+};
+inline constexpr DispId kEventOnComm = 1;
+inline constexpr std::int16_t kComEvReceive = 2;
+
+// How long closing waits for output that has not left yet.
+inline constexpr std::chrono::milliseconds kCloseDrainBound{2000};
+
+class CommControl final : public QObject, public IOleControl {
+    Q_OBJECT
+
+  public:
+    explicit CommControl(const PersistedState& state = PersistedState());
+    ~CommControl() override;
+
+    Variant GetProperty(DispId id) override;
+    void PutProperty(DispId id, const Variant& value) override;
+    void Advise(EventSink sink) override;
+
+  private:
+    bool isOpen() const { return link_ && link_->isOpen(); }
+    Link& openLink();
+    void putCommPort(const Variant& value);
+    void putPortOpen(const Variant& value);
+    void putSettings(const Variant& value);
+    void putOutput(const Variant& value);
+    Variant getInput();
+    void open();
+    void close();
+    // Lets go of a link that has closed itself; it may be inside its own signal, so it is
+    // deleted from the event loop.
+    void discardLink();
+
+    void onReadyRead();
+    void deliver();
+    bool dataWaiting() const;
+
+    PersistedState state_;
+    std::unique_ptr<Link> link_;
+    EventSink sink_;
+    std::int16_t commEvent_ = 0;
+    bool deliveryQueued_ = false;
+    bool inHandler_ = false;
+    bool arrivedDuringHandler_ = false;
+};
+
+// Makes the control creatable by its class identifier. Linking seriport_comm does this
+// already; calling it again is harmless.
+void RegisterCommControl();
+
+}  // namespace comm

@@ -1,0 +1,32 @@
+#include "platform/comm/Link.h"
+
+#include "platform/comm/Errors.h"
+#include "platform/comm/LoopLink.h"
+#include "platform/comm/SerialLink.h"
+
+namespace comm {
+
+void Raise(const QString& message) {
+    Raise(std::u16string_view(reinterpret_cast<const char16_t*>(message.utf16()),
+                              static_cast<std::size_t>(message.size())));
+}
+
+std::unique_ptr<Link> CreateLink(const QString& device) {
+    const QString loop = QStringLiteral("loop://");
+    const QString cannot = QStringLiteral("Cannot open %1: ").arg(device);
+    // Checked first: a path may well contain "://" further on.
+    if (device.startsWith(u'/')) return std::make_unique<SerialLink>(device);
+    if (device == loop) return std::make_unique<LoopLink>();
+    if (device.startsWith(loop)) Raise(cannot + QStringLiteral("loop:// takes nothing after it"));
+    const qsizetype scheme = device.indexOf(QStringLiteral("://"));
+    if (scheme >= 0)
+        Raise(cannot + QStringLiteral("unknown scheme %1 (use a device path or loop://)")
+                           .arg(device.left(scheme + 3)));
+#ifdef Q_OS_WIN
+    return std::make_unique<SerialLink>(device);
+#else
+    Raise(cannot + QStringLiteral("not an absolute device path (use /dev/... or loop://)"));
+#endif
+}
+
+}  // namespace comm

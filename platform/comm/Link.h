@@ -1,0 +1,62 @@
+// One open connection behind the control: a serial device, the built-in loopback, and later
+// network ports (rfc2217://, socket://). Each kind is one subclass; CreateLink picks it from
+// the device text. A link never drops or reorders what it is given to send, and keeps what
+// it receives until it is read.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <memory>
+
+#include "platform/comm/PersistedState.h"
+#include "platform/comm/Settings.h"
+
+namespace comm {
+
+struct LinkConfig {
+    LineSettings line;
+    Handshake handshake = Handshake::None;
+    bool dtrEnable = true;
+    bool rtsEnable = true;
+};
+
+class Link : public QObject {
+    Q_OBJECT
+
+  public:
+    using QObject::QObject;
+
+    // Open and the other operations raise EOleException with a message that names the
+    // device and the reason.
+    virtual void open(const LinkConfig& config) = 0;
+    // Gives pending output up to `drainBound` to leave, then closes anyway. Closing a closed
+    // link does nothing.
+    virtual void close(std::chrono::milliseconds drainBound) = 0;
+    virtual bool isOpen() const = 0;
+    // Queues everything; what the device cannot take yet is sent as it drains.
+    virtual void write(const QByteArray& bytes) = 0;
+    // Up to `maxBytes` received bytes (all of them when maxBytes <= 0), oldest first.
+    virtual QByteArray read(qint64 maxBytes) = 0;
+    virtual qint64 bytesAvailable() const = 0;
+    virtual qint64 bytesToWrite() const = 0;
+    // Changes the line while open. When the device refuses, raises and leaves the link
+    // either on its previous parameters or, if even those no longer take, closed.
+    virtual void applySettings(const LineSettings& line) = 0;
+
+  signals:
+    // New bytes are waiting. Emitted on the event-loop thread.
+    void readyRead();
+    // The device went away (unplugged, far end closed); the link has closed itself.
+    void lost(const QString& why);
+};
+
+// "loop://" gives the loopback; an absolute path a serial device; anything else raises
+// EOleException "Cannot open <device>: <why>".
+std::unique_ptr<Link> CreateLink(const QString& device);
+
+// Raises EOleException with a message built in Qt's text.
+[[noreturn]] void Raise(const QString& message);
+
+}  // namespace comm

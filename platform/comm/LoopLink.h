@@ -1,0 +1,27 @@
+// loop://: what is sent comes back as received data, as through a loopback plug. For trying
+// the program without hardware.
+#pragma once
+
+#include "platform/comm/Link.h"
+
+namespace comm {
+
+class LoopLink final : public Link {
+    Q_OBJECT
+
+  public:
+    void open(const LinkConfig& config) override;
+    void close(std::chrono::milliseconds drainBound) override;
+    bool isOpen() const override { return open_; }
+    void write(const QByteArray& bytes) override;
+    QByteArray read(qint64 maxBytes) override;
+    qint64 bytesAvailable() const override { return received_.size(); }
+    qint64 bytesToWrite() const override { return 0; }
+    void applySettings(const LineSettings&) override {}
+
+  private:
+    bool open_ = false;
+    QByteArray received_;
+};
+
+}  // namespace comm

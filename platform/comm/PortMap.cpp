@@ -1,0 +1,37 @@
+#include "platform/comm/PortMap.h"
+
+#include <cstdlib>
+
+#include "platform/comm/Errors.h"
+
+namespace comm {
+namespace {
+
+std::string DefaultDevice(int port) {
+#ifdef _WIN32
+    return "COM" + std::to_string(port);
+#else
+    return "/dev/ttyS" + std::to_string(port - 1);
+#endif
+}
+
+}  // namespace
+
+std::string PortVariable(int port) {
+    return "SERIPORT_COM" + std::to_string(port);
+}
+
+std::string DeviceForPort(int port) {
+    if (const char* value = std::getenv(PortVariable(port).c_str())) return value;
+    return DefaultDevice(port);
+}
+
+std::string DeviceToOpen(int port) {
+    const std::string variable = PortVariable(port);
+    const char* value = std::getenv(variable.c_str());
+    if (!value) return DefaultDevice(port);
+    if (*value == '\0') Raise(variable + " is empty");
+    return value;
+}
+
+}  // namespace comm

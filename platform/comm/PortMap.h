@@ -1,0 +1,23 @@
+// Which device is port N. The environment variable SERIPORT_COM<N>, when it is set, names
+// the device: an absolute device path (symlinks such as /dev/serial/by-id/... are fine) or
+// "loop://", a built-in loopback that receives what it sends. Otherwise port N is
+// /dev/ttyS<N-1> (COM<N> on Windows).
+#pragma once
+
+#include <string>
+
+namespace comm {
+
+inline constexpr int kMinPort = 1;
+inline constexpr int kMaxPort = 16;
+
+// "SERIPORT_COM3" for port 3.
+std::string PortVariable(int port);
+// The device port N stands for, as the user should see it (a tooltip on the port list):
+// the variable's value even when it is empty, or the default device.
+std::string DeviceForPort(int port);
+// The device to open for port N. A variable that is set but empty raises EOleException
+// "SERIPORT_COM<N> is empty".
+std::string DeviceToOpen(int port);
+
+}  // namespace comm

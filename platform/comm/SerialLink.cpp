@@ -1,0 +1,224 @@
+#include "platform/comm/SerialLink.h"
+
+#include "platform/comm/Device.h"
+#include "platform/comm/Errors.h"
+
+namespace comm {
+namespace {
+
+QSerialPort::DataBits QtDataBits(int bits) {
+    switch (bits) {
+        case 5:
+            return QSerialPort::Data5;
+        case 6:
+            return QSerialPort::Data6;
+        case 7:
+            return QSerialPort::Data7;
+        default:
+            return QSerialPort::Data8;
+    }
+}
+
+QSerialPort::Parity QtParity(char parity) {
+    switch (parity) {
+        case 'e':
+            return QSerialPort::EvenParity;
+        case 'o':
+            return QSerialPort::OddParity;
+        case 'm':
+            return QSerialPort::MarkParity;
+        case 's':
+            return QSerialPort::SpaceParity;
+        default:
+            return QSerialPort::NoParity;
+    }
+}
+
+QSerialPort::StopBits QtStopBits(StopBits stop) {
+    switch (stop) {
+        case StopBits::OnePointFive:
+            return QSerialPort::OneAndHalfStop;
+        case StopBits::Two:
+            return QSerialPort::TwoStop;
+        default:
+            return QSerialPort::OneStop;
+    }
+}
+
+// QSerialPort has no combined mode; with both asked, RTS/CTS is the one that stops a
+// receiver from being overrun.
+QSerialPort::FlowControl QtFlow(Handshake handshake) {
+    switch (handshake) {
+        case Handshake::XonXoff:
+            return QSerialPort::SoftwareControl;
+        case Handshake::RtsCts:
+        case Handshake::RtsCtsXonXoff:
+            return QSerialPort::HardwareControl;
+        default:
+            return QSerialPort::NoFlowControl;
+    }
+}
+
+QString Local(const std::string& text) {
+    return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString Text(const std::u16string& text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+SerialLink::SerialLink(QString device) : device_(std::move(device)) {
+    connect(&port_, &QSerialPort::readyRead, this, &Link::readyRead);
+    connect(&port_, &QSerialPort::errorOccurred, this, &SerialLink::onError);
+}
+
+SerialLink::~SerialLink() {
+    close(std::chrono::milliseconds(0));
+}
+
+QString SerialLink::failure(const QString& doing, const QString& why) const {
+    QString name = device_;
+    if (!canonical_.isEmpty() && canonical_ != device_)
+        name += QStringLiteral(" (%1)").arg(canonical_);
+    return QStringLiteral("Cannot %1 %2: %3").arg(doing, name, why);
+}
+
+void SerialLink::open(const LinkConfig& config) {
+    canonical_.clear();
+    // termios cannot express 1.5 stop bits; refusing before the open spares the device the
+    // DTR pulse of an open that is going to fail anyway.
+    if (config.line.stopBits == StopBits::OnePointFive)
+        Raise(failure(QStringLiteral("open"),
+                      QStringLiteral("1.5 stop bits are not supported on this system")));
+
+    const device::PathCheck path = device::CheckDevicePath(device_.toLocal8Bit().toStdString());
+    if (!path.error.empty()) Raise(failure(QStringLiteral("open"), Local(path.error)));
+    canonical_ = Local(path.canonical);
+
+    // QSerialPort applies these when it opens; changing them afterwards is what a pty
+    // refuses with "Invalid argument".
+    port_.setPortName(canonical_);
+    port_.setBaudRate(config.line.baud);
+    port_.setDataBits(QtDataBits(config.line.dataBits));
+    port_.setParity(QtParity(config.line.parity));
+    port_.setStopBits(QtStopBits(config.line.stopBits));
+    port_.setFlowControl(QtFlow(config.handshake));
+    if (!port_.open(QIODevice::ReadWrite)) {
+        QString why = port_.error() != QSerialPort::NoError ? port_.errorString()
+                                                            : QStringLiteral("unknown error");
+        // The lock file is what keeps a second program (or a second open through a symlink)
+        // off the device; say so instead of the bare "Permission error".
+        if (port_.error() == QSerialPort::PermissionError &&
+            why.contains(QStringLiteral("lock"), Qt::CaseInsensitive))
+            why = QStringLiteral("the device is in use by another program");
+        port_.clearError();
+        Raise(failure(QStringLiteral("open"), why));
+    }
+    pseudoTerminal_ = device::IsPseudoTerminal(port_.handle());
+
+    if (const auto kernel = device::ReadKernelLine(port_.handle())) {
+        if (const auto refused = FramingRefused(config.line, *kernel, pseudoTerminal_)) {
+            port_.close();
+            port_.clearError();
+            Raise(failure(QStringLiteral("open"), Local(*refused)));
+        }
+    }
+    line_ = config.line;
+
+    // The driver raises both lines on open; only a disabled one needs a call. On a pty these
+    // fail (no modem lines), which is no fault of the port.
+    if (!config.dtrEnable) port_.setDataTerminalReady(false);
+    if (!config.rtsEnable && QtFlow(config.handshake) != QSerialPort::HardwareControl)
+        port_.setRequestToSend(false);
+    port_.clearError();
+}
+
+QString SerialLink::configure(const LineSettings& line) {
+    QString why;
+    // A pty keeps 8 data bits and no parity and reports the attempt to change them as an
+    // error; that is not a refusal worth failing over, the bytes pass unframed either way.
+    auto step = [&](bool ok, bool ptyMayRefuse) {
+        if (!ok && why.isEmpty() && !(ptyMayRefuse && pseudoTerminal_))
+            why = port_.error() != QSerialPort::NoError ? port_.errorString()
+                                                        : QStringLiteral("unknown error");
+        port_.clearError();
+    };
+    step(port_.setBaudRate(line.baud), false);
+    step(port_.setDataBits(QtDataBits(line.dataBits)), true);
+    step(port_.setParity(QtParity(line.parity)), true);
+    step(port_.setStopBits(QtStopBits(line.stopBits)), false);
+    if (!why.isEmpty()) return why;
+    if (const auto kernel = device::ReadKernelLine(port_.handle()))
+        if (const auto refused = FramingRefused(line, *kernel, pseudoTerminal_))
+            return Local(*refused);
+    return {};
+}
+
+void SerialLink::applySettings(const LineSettings& line) {
+    if (!port_.isOpen()) {
+        line_ = line;
+        return;
+    }
+    const QString doing = QStringLiteral("apply %1 to").arg(Text(FormatSettings(line)));
+    if (line.stopBits == StopBits::OnePointFive)
+        Raise(failure(doing, QStringLiteral("1.5 stop bits are not supported on this system")));
+    const QString why = configure(line);
+    if (why.isEmpty()) {
+        line_ = line;
+        return;
+    }
+    QString message = failure(doing, why);
+    if (!configure(line_).isEmpty()) {
+        // Neither the new nor the old parameters hold: a port on parameters nobody chose
+        // is worse than a closed one.
+        port_.close();
+        port_.clearError();
+        message += QStringLiteral("; the port was closed");
+    }
+    Raise(message);
+}
+
+void SerialLink::close(std::chrono::milliseconds drainBound) {
+    if (!port_.isOpen()) return;
+    const auto deadline = std::chrono::steady_clock::now() + drainBound;
+    while (port_.isOpen() && port_.bytesToWrite() > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !port_.waitForBytesWritten(static_cast<int>(left.count()))) break;
+    }
+    // The wait above may have found the device gone; onError has closed it then.
+    if (!port_.isOpen()) return;
+    device::FinishOutput(port_.handle(), deadline);
+    port_.close();
+    port_.clearError();
+}
+
+void SerialLink::write(const QByteArray& bytes) {
+    if (bytes.isEmpty()) return;
+    if (port_.write(bytes) != bytes.size()) {
+        const QString why = port_.error() != QSerialPort::NoError ? port_.errorString()
+                                                                  : QStringLiteral("unknown error");
+        port_.clearError();
+        Raise(failure(QStringLiteral("write to"), why));
+    }
+}
+
+QByteArray SerialLink::read(qint64 maxBytes) {
+    return maxBytes <= 0 ? port_.readAll() : port_.read(maxBytes);
+}
+
+void SerialLink::onError(QSerialPort::SerialPortError error) {
+    // Only these mean the device is gone. Left open, a hung-up port reports the same read
+    // error some 600,000 times a second and never recovers; UnsupportedOperationError (the
+    // modem-line ioctls on a pty) is harmless.
+    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError) return;
+    if (!port_.isOpen()) return;
+    const QString why = port_.errorString();
+    port_.close();
+    port_.clearError();
+    emit lost(why);
+}
+
+}  // namespace comm

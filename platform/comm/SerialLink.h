@@ -1,0 +1,41 @@
+// A serial device through QSerialPort: /dev/ttyS*, /dev/ttyUSB*, pseudo-terminals.
+#pragma once
+
+#include <QSerialPort>
+
+#include "platform/comm/Link.h"
+
+namespace comm {
+
+class SerialLink final : public Link {
+    Q_OBJECT
+
+  public:
+    // `device` as the user named it; it is resolved when opening.
+    explicit SerialLink(QString device);
+    ~SerialLink() override;
+
+    void open(const LinkConfig& config) override;
+    void close(std::chrono::milliseconds drainBound) override;
+    bool isOpen() const override { return port_.isOpen(); }
+    void write(const QByteArray& bytes) override;
+    QByteArray read(qint64 maxBytes) override;
+    qint64 bytesAvailable() const override { return port_.bytesAvailable(); }
+    qint64 bytesToWrite() const override { return port_.bytesToWrite(); }
+    void applySettings(const LineSettings& line) override;
+
+  private:
+    void onError(QSerialPort::SerialPortError error);
+    // Hands `line` to the open port and reads back what the kernel kept. Returns why it did
+    // not take, or an empty text.
+    QString configure(const LineSettings& line);
+    QString failure(const QString& doing, const QString& why) const;
+
+    QSerialPort port_;
+    QString device_;
+    QString canonical_;
+    LineSettings line_;
+    bool pseudoTerminal_ = false;
+};
+
+}  // namespace comm

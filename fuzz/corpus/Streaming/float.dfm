@@ -1,0 +1,3 @@
+object Form1: TForm1
+  Width = 1.5
+end

@@ -1,0 +1,3 @@
+object TForm1
+  Caption = 'unterminated
+end

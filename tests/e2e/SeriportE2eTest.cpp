@@ -1,7 +1,6 @@
 // The built program in a real X server, used the way a person uses it: real pointer and
 // key events at the controls' places in the window, and the far end of the serial line held
 // by the test as the master of the program's own pseudo-terminal.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -79,12 +78,7 @@ class SeriportWindow : public ::testing::Test {
     void SetUp() override {
         ASSERT_EQ(access(SERIPORT_BINARY, X_OK), 0)
             << "the program is not built: " << SERIPORT_BINARY;
-        // A fresh master reports no hang-up until its slave has been opened once; after one
-        // open and close, POLLHUP says exactly whether the program holds the port.
-        int slave = ::open(pty_.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        ASSERT_GE(slave, 0) << "cannot open " << pty_.SlavePath();
-        ::close(slave);
-        ASSERT_FALSE(pty_.SlaveOpen());
+        ASSERT_FALSE(pty_.SlaveOpen()) << "the pty cannot tell whether the port is open";
 
         const std::string stem = std::string(E2E_ARTIFACT_DIR) + "/" + currentTestFileStem();
         x_.start(stem + ".xvfb.log", kStartup);

@@ -447,7 +447,9 @@ int TApplication::Run() {
     }
     if (terminated_ || !mainForm_) return 0;
     mainForm_->Show();
+    running_ = true;
     const int status = terminated_ ? 0 : QApplication::exec();
+    running_ = false;
     // The program ends here: the forms and the window system go now, while everything
     // they use still exists, not in the static destructors after main.
     DestroyComponents();
@@ -457,7 +459,9 @@ int TApplication::Run() {
 
 void TApplication::Terminate() {
     terminated_ = true;
-    QCoreApplication::exit(0);
+    // Asking Qt to quit while no loop runs would make every later modal loop (a message
+    // box) return at once; without a running loop, Run() sees terminated_ instead.
+    if (running_) QCoreApplication::exit(0);
 }
 
 AnsiString TApplication::Title() const {

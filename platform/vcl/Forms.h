@@ -174,6 +174,7 @@ class TApplication : public TComponent {
     bool titleSet_ = false;
     bool initialized_ = false;
     bool terminated_ = false;
+    bool running_ = false;
     std::unique_ptr<QApplication> qapp_;
 };
 

@@ -16,6 +16,11 @@ void TComponent::DestroyComponents() {
     while (!components_.empty()) delete components_.back();
 }
 
+void TComponent::ForgetComponents() {
+    for (TComponent* child : components_) child->owner_ = nullptr;
+    components_.clear();
+}
+
 void TComponent::Remove(TComponent* child) {
     const auto it = std::find(components_.rbegin(), components_.rend(), child);
     if (it != components_.rend()) components_.erase(std::next(it).base());

@@ -56,6 +56,9 @@ class TComponent : public TObject {
     // Frees the owned components now, newest first; a form calls this before its own window
     // goes, so no control outlives the widget it lives in.
     void DestroyComponents();
+    // Lets go of the owned components without freeing them: for the very end of the
+    // program, when freeing them would need parts of the toolkit that are gone already.
+    void ForgetComponents();
 
   private:
     void Remove(TComponent* child);

@@ -424,9 +424,12 @@ void ReportUnshowable(const char* what) {
 TApplication::TApplication() : TComponent(nullptr) {}
 
 TApplication::~TApplication() {
-    // The forms' widgets must go while the QApplication still exists.
-    DestroyComponents();
-    qapp_.reset();
+    // Run() frees the forms and the QApplication as the program ends. Anything still here
+    // now outlived main: Qt's own globals are being torn down around us, and deleting a
+    // QApplication or a widget at this point crashes. The process is ending; its memory
+    // and descriptors go back to the system either way.
+    ForgetComponents();
+    (void)qapp_.release();
 }
 
 void TApplication::Initialize(int& argc, char** argv) {

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QPalette>
+#include <map>
+#include <utility>
 
 #include "platform/system/CodePage.h"
 
@@ -68,12 +71,51 @@ QString FontFamily(const AnsiString& name) {
     return requested;  // the font system finds the nearest it has
 }
 
+namespace {
+
+bool IsDialogFace(const AnsiString& name) {
+    static const QStringList kDialogFaces = {"MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2",
+                                             "Microsoft Sans Serif", "Tahoma"};
+    return kDialogFaces.contains(ToQString(name), Qt::CaseInsensitive);
+}
+
+// The replacement faces are wider than the Windows dialog font at the same height, and the
+// layouts are measured in that font: an auto-sized label is exactly as wide as its text.
+// These texts and their widths in MS Sans Serif 8 pt come from such labels; the face is
+// narrowed (never below 70 %) until they fit with 5 % to spare, so every text the layout
+// sized in the dialog font fits its place.
+int DialogStretch(const QString& family, int pixels) {
+    static std::map<std::pair<QString, int>, int> cache;
+    const auto key = std::make_pair(family, pixels);
+    if (const auto it = cache.find(key); it != cache.end()) return it->second;
+    static const char* const kSamples[] = {"Desimal giriş", "Hex giriş",  "Seri Port", "Baud Rate",
+                                           "Parity",        "Bit Sayısı", "Stop Biti"};
+    constexpr int kSampleWidth = 58 + 40 + 40 + 51 + 26 + 42 + 39;  // at 11 pixels
+    const int target = kSampleWidth * pixels * 95 / (11 * 100);
+    int stretch = 100;
+    for (; stretch > 70; stretch -= 2) {
+        QFont f(family);
+        f.setPixelSize(pixels);
+        f.setStretch(stretch);
+        const QFontMetrics metrics(f);
+        int width = 0;
+        for (const char* sample : kSamples)
+            width += metrics.horizontalAdvance(QString::fromUtf8(sample));
+        if (width <= target) break;
+    }
+    cache[key] = stretch;
+    return stretch;
+}
+
+}  // namespace
+
 QFont ToQFont(const TFont& font) {
     QFont f(FontFamily(font.Name));
     // A negative height is the character height in pixels; a positive one the cell height,
     // which includes the internal leading (about a tenth of it for these faces).
     const int pixels = font.Height < 0 ? -font.Height : font.Height * 9 / 10;
     f.setPixelSize(pixels > 0 ? pixels : 11);
+    if (IsDialogFace(font.Name)) f.setStretch(DialogStretch(f.family(), f.pixelSize()));
     f.setBold(font.Style & fsBold);
     f.setItalic(font.Style & fsItalic);
     f.setUnderline(font.Style & fsUnderline);

@@ -3,7 +3,11 @@
 
 #include "platform/vcl/Forms.h"
 
+#include <cstdlib>
+
 int main(int argc, char** argv) {
+    // Listing the tests runs this too, outside ctest's environment for the tests.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     testing::InitGoogleTest(&argc, argv);
     Application->Initialize(argc, argv);
     return RUN_ALL_TESTS();

@@ -118,11 +118,12 @@ void CommControl::open() {
     std::unique_ptr<Link> link = CreateLink(QString::fromStdString(DeviceToOpen(state_.commPort)));
     link->open(LinkConfig{state_.settings, state_.handshaking, state_.dtrEnable, state_.rtsEnable});
     connect(link.get(), &Link::readyRead, this, &CommControl::onReadyRead);
-    connect(link.get(), &Link::lost, this, &CommControl::discardLink);
+    connect(link.get(), &Link::lost, this, &CommControl::onLost);
     link_ = std::move(link);
 }
 
 void CommControl::close() {
+    draining_ = false;
     if (!link_) return;
     // Closing may still read and fail; nothing of that is news to anyone now.
     disconnect(link_.get(), nullptr, this, nullptr);
@@ -130,7 +131,16 @@ void CommControl::close() {
     link_.reset();
 }
 
+void CommControl::onLost() {
+    draining_ = true;
+    if (dataWaiting())
+        onReadyRead();
+    else
+        discardLink();
+}
+
 void CommControl::discardLink() {
+    draining_ = false;
     if (!link_) return;
     disconnect(link_.get(), nullptr, this, nullptr);
     link_.release()->deleteLater();
@@ -149,9 +159,12 @@ void CommControl::onReadyRead() {
 
 void CommControl::deliver() {
     deliveryQueued_ = false;
-    if (!dataWaiting() || !sink_) return;
     if (inHandler_) {
-        arrivedDuringHandler_ = true;
+        arrivedDuringHandler_ = arrivedDuringHandler_ || dataWaiting();
+        return;
+    }
+    if (!dataWaiting() || !sink_) {
+        if (draining_) discardLink();
         return;
     }
     commEvent_ = kComEvReceive;
@@ -168,7 +181,10 @@ void CommControl::deliver() {
     }
     if (!alive) return;
     inHandler_ = false;
-    if (std::exchange(arrivedDuringHandler_, false) && dataWaiting()) onReadyRead();
+    if (std::exchange(arrivedDuringHandler_, false) && dataWaiting())
+        onReadyRead();
+    else if (draining_)
+        discardLink();
 }
 
 void RegisterCommControl() {

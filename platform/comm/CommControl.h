@@ -9,6 +9,9 @@
 //   27 CommEvent  int16 get       2 (comEvReceive) while OnComm reports received data
 //   event 1 OnComm                received data is waiting
 //
+// When the device goes away (unplugged, far end closed) the control closes the port itself,
+// after offering what had already arrived to one last OnComm; PortOpen then reads false.
+//
 // OnComm is raised from the event loop, never from inside a property call, and never while
 // a handler of it is still running: data that arrives during a handler (one that shows a
 // modal box, say) raises it again once the handler has returned. Notifications are
@@ -55,7 +58,9 @@ class CommControl final : public QObject, public IOleControl {
     void Advise(EventSink sink) override;
 
   private:
-    bool isOpen() const { return link_ && link_->isOpen(); }
+    // A link that has lost its device still counts as open until what it received before
+    // has been offered to the handler once; the handler may well read Input then.
+    bool isOpen() const { return link_ && (link_->isOpen() || draining_); }
     Link& openLink();
     void putCommPort(const Variant& value);
     void putPortOpen(const Variant& value);
@@ -64,6 +69,7 @@ class CommControl final : public QObject, public IOleControl {
     Variant getInput();
     void open();
     void close();
+    void onLost();
     // Lets go of a link that has closed itself; it may be inside its own signal, so it is
     // deleted from the event loop.
     void discardLink();
@@ -79,6 +85,7 @@ class CommControl final : public QObject, public IOleControl {
     bool deliveryQueued_ = false;
     bool inHandler_ = false;
     bool arrivedDuringHandler_ = false;
+    bool draining_ = false;
 };
 
 // Makes the control creatable by its class identifier. Linking seriport_comm does this

@@ -37,7 +37,8 @@ class Link : public QObject {
     virtual bool isOpen() const = 0;
     // Queues everything; what the device cannot take yet is sent as it drains.
     virtual void write(const QByteArray& bytes) = 0;
-    // Up to `maxBytes` received bytes (all of them when maxBytes <= 0), oldest first.
+    // Up to `maxBytes` received bytes (all of them when maxBytes <= 0), oldest first. What
+    // was received before lost() stays readable after it.
     virtual QByteArray read(qint64 maxBytes) = 0;
     virtual qint64 bytesAvailable() const = 0;
     virtual qint64 bytesToWrite() const = 0;
@@ -48,7 +49,8 @@ class Link : public QObject {
   signals:
     // New bytes are waiting. Emitted on the event-loop thread.
     void readyRead();
-    // The device went away (unplugged, far end closed); the link has closed itself.
+    // The device went away (unplugged, far end closed); the link has closed itself, keeping
+    // what it had received for read().
     void lost(const QString& why);
 };
 

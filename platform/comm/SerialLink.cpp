@@ -1,5 +1,7 @@
 #include "platform/comm/SerialLink.h"
 
+#include <utility>
+
 #include "platform/comm/Device.h"
 #include "platform/comm/Errors.h"
 
@@ -87,6 +89,8 @@ QString SerialLink::failure(const QString& doing, const QString& why) const {
 
 void SerialLink::open(const LinkConfig& config) {
     canonical_.clear();
+    leftover_.clear();
+    lostReason_.clear();
     // termios cannot express 1.5 stop bits; refusing before the open spares the device the
     // DTR pulse of an open that is going to fail anyway.
     if (config.line.stopBits == StopBits::OnePointFive)
@@ -197,6 +201,9 @@ void SerialLink::close(std::chrono::milliseconds drainBound) {
 
 void SerialLink::write(const QByteArray& bytes) {
     if (bytes.isEmpty()) return;
+    if (!port_.isOpen())
+        Raise(failure(QStringLiteral("write to"),
+                      QStringLiteral("the device has gone away (%1)").arg(lostReason_)));
     if (port_.write(bytes) != bytes.size()) {
         const QString why = port_.error() != QSerialPort::NoError ? port_.errorString()
                                                                   : QStringLiteral("unknown error");
@@ -206,7 +213,11 @@ void SerialLink::write(const QByteArray& bytes) {
 }
 
 QByteArray SerialLink::read(qint64 maxBytes) {
-    return maxBytes <= 0 ? port_.readAll() : port_.read(maxBytes);
+    if (port_.isOpen()) return maxBytes <= 0 ? port_.readAll() : port_.read(maxBytes);
+    if (maxBytes <= 0 || maxBytes >= leftover_.size()) return std::exchange(leftover_, {});
+    QByteArray head = leftover_.left(maxBytes);
+    leftover_.remove(0, maxBytes);
+    return head;
 }
 
 void SerialLink::onError(QSerialPort::SerialPortError error) {
@@ -215,10 +226,12 @@ void SerialLink::onError(QSerialPort::SerialPortError error) {
     // modem-line ioctls on a pty) is harmless.
     if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError) return;
     if (!port_.isOpen()) return;
-    const QString why = port_.errorString();
+    lostReason_ = port_.errorString();
+    // Closing drops Qt's buffer; what came before the hang-up is still the user's data.
+    leftover_ = port_.readAll();
     port_.close();
     port_.clearError();
-    emit lost(why);
+    emit lost(lostReason_);
 }
 
 }  // namespace comm

@@ -20,7 +20,9 @@ class SerialLink final : public Link {
     bool isOpen() const override { return port_.isOpen(); }
     void write(const QByteArray& bytes) override;
     QByteArray read(qint64 maxBytes) override;
-    qint64 bytesAvailable() const override { return port_.bytesAvailable(); }
+    qint64 bytesAvailable() const override {
+        return port_.isOpen() ? port_.bytesAvailable() : leftover_.size();
+    }
     qint64 bytesToWrite() const override { return port_.bytesToWrite(); }
     void applySettings(const LineSettings& line) override;
 
@@ -36,6 +38,9 @@ class SerialLink final : public Link {
     QString canonical_;
     LineSettings line_;
     bool pseudoTerminal_ = false;
+    // Received before the device went away and not read yet.
+    QByteArray leftover_;
+    QString lostReason_;
 };
 
 }  // namespace comm

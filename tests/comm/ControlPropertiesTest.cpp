@@ -37,6 +37,10 @@ struct PortRow {
     int accepted;  // 0: refused with "Invalid port number"
 };
 
+void PrintTo(const PortRow& row, std::ostream* os) {
+    *os << WideToAnsi(row.value.AsWideString()).ToUtf8();
+}
+
 class CommPort : public ControlTest, public testing::WithParamInterface<PortRow> {};
 
 TEST_P(CommPort, AcceptsOneToSixteen) {

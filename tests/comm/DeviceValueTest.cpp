@@ -21,6 +21,10 @@ struct BadValue {
     const char* message;
 };
 
+void PrintTo(const BadValue& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class BadDeviceValue : public commtest::ControlTest, public testing::WithParamInterface<BadValue> {
   protected:
     void SetUp() override {

@@ -16,6 +16,10 @@ struct FramingRow {
     const char* refused;  // nullptr: accepted
 };
 
+void PrintTo(const FramingRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class Framing : public testing::TestWithParam<FramingRow> {};
 
 TEST_P(Framing, ComparesWhatWasAskedWithWhatTheKernelKept) {

@@ -44,6 +44,10 @@ struct BadBlock {
     std::function<void(Block&)> spoil;
 };
 
+void PrintTo(const BadBlock& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class InvalidPersistedState : public testing::TestWithParam<BadBlock> {};
 
 TEST_P(InvalidPersistedState, IsRefused) {

@@ -180,6 +180,23 @@ TEST_F(PtyTest, FarEndClosedClosesThePortAndNothingSpins) {
     EXPECT_EQ(ErrorOf([&] { Output("x"); }), "Operation valid only when the port is open");
 }
 
+TEST_F(PtyTest, WhatArrivedBeforeTheHangUpIsStillDelivered) {
+    std::string received;
+    onComm = [&] {
+        if (events == 1) {
+            // The data is with the control, not yet taken, when the far end goes away.
+            pty.CloseMaster();
+            return;
+        }
+        received += Input();
+    };
+    SetPortOpen(true);
+    ASSERT_EQ(pty.Write("bye"), 3u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !PortOpen(); }, 5000));
+    EXPECT_EQ(events, 2);
+    EXPECT_EQ(received, "bye");
+}
+
 TEST_F(PtyTest, ClosingWithOutputThatNobodyReadsEnds) {
     SetPortOpen(true);
     Output(std::string(1 << 20, 'z'));

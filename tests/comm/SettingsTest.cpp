@@ -15,6 +15,10 @@ struct ValidRow {
     const char16_t* canonical;
 };
 
+void PrintTo(const ValidRow& row, std::ostream* os) {
+    *os << WideToAnsi(row.text).ToUtf8();
+}
+
 class ValidSettings : public testing::TestWithParam<ValidRow> {};
 
 TEST_P(ValidSettings, ParseAndFormatBack) {
@@ -41,6 +45,10 @@ struct MalformedRow {
     std::u16string text;
     const char* why;
 };
+
+void PrintTo(const MalformedRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class MalformedSettings : public testing::TestWithParam<MalformedRow> {};
 

@@ -1,7 +1,7 @@
-// One open connection behind the control: a serial device, the built-in loopback, and later
-// network ports (rfc2217://, socket://). Each kind is one subclass; CreateLink picks it from
-// the device text. A link never drops or reorders what it is given to send, and keeps what
-// it receives until it is read.
+// One open connection behind the control: a serial device, the built-in loopback, or a
+// serial port on another machine (rfc2217://, socket://, see NetworkLink.h). Each kind is one
+// subclass; CreateLink picks it from the device text. A link never drops or reorders what it is
+// given to send, and keeps what it receives until it is read.
 #pragma once
 
 #include <QByteArray>
@@ -54,7 +54,8 @@ class Link : public QObject {
     void lost(const QString& why);
 };
 
-// "loop://" gives the loopback; an absolute path a serial device; anything else raises
+// "loop://" gives the loopback; an absolute path a serial device; "rfc2217://HOST:PORT" and
+// "socket://HOST:PORT" a remote one; anything else, a malformed HOST:PORT included, raises
 // EOleException "Cannot open <device>: <why>".
 std::unique_ptr<Link> CreateLink(const QString& device);
 

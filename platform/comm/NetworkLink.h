@@ -1,0 +1,99 @@
+// A serial port on another machine, behind a serial-to-network server (ser2net, a console
+// server), over one TCP connection to the host and port the user named and nothing else:
+//
+//   rfc2217://HOST:PORT   Telnet with Com Port Control (RFC 2217): the settings go to the
+//                         server, which sets the real line (Rfc2217Link)
+//   socket://HOST:PORT    the raw byte stream; the server's line is set at the server
+//                         (SocketLink)
+//
+// HOST is a name, an IPv4 address or an IPv6 address in brackets ([::1]:4001). Opening
+// blocks, like opening a local device, and gives up after kNetworkOpenBound whatever the
+// reason: a host that does not answer, a refused connection, a name that does not resolve,
+// a server that does not negotiate. The connection dropping while open is like an adapter
+// pulled: the link closes itself and emits lost().
+#pragma once
+
+#include <QTcpSocket>
+#include <chrono>
+#include <functional>
+
+#include "platform/comm/Link.h"
+
+namespace comm {
+
+inline constexpr std::chrono::milliseconds kNetworkOpenBound{3000};
+
+struct Endpoint {
+    QString host;
+    quint16 port = 0;
+};
+
+// The "HOST:PORT" after the first `schemeLength` characters of `device`. Anything else
+// raises EOleException "Cannot open <device>: <why>".
+Endpoint ParseEndpoint(const QString& device, qsizetype schemeLength);
+
+class NetworkLink : public Link {
+    Q_OBJECT
+
+  public:
+    ~NetworkLink() override;
+
+    void open(const LinkConfig& config) override;
+    void close(std::chrono::milliseconds drainBound) override;
+    bool isOpen() const override { return open_; }
+    void write(const QByteArray& bytes) override;
+    QByteArray read(qint64 maxBytes) override;
+    qint64 bytesAvailable() const override { return received_.size(); }
+    qint64 bytesToWrite() const override { return socket_.bytesToWrite(); }
+
+  protected:
+    using Clock = std::chrono::steady_clock;
+
+    NetworkLink(QString device, Endpoint endpoint);
+
+    // Runs once connected, before open() returns; raising fails the open.
+    virtual void negotiate(const LinkConfig& config, Clock::time_point deadline);
+    // Turns bytes off the wire into data, appended to `data`.
+    virtual void decode(const QByteArray& wire, QByteArray& data);
+    virtual QByteArray encode(const QByteArray& data);
+
+    // Protocol bytes, as they go on the wire.
+    void send(const QByteArray& wire);
+    // Reads as the server sends until `done` holds. False when the deadline passed or the
+    // connection closed first.
+    bool waitFor(const std::function<bool()>& done, Clock::time_point deadline);
+    // Why a waitFor gave up: the connection's end, or no answer about `what` in time.
+    QString stalled(const QString& what) const;
+    QString failure(const QString& doing, const QString& why) const;
+    // Closes at once, without lost(): the caller reports why.
+    void shutDown();
+
+    // Marks a call that blocks (open, a change of settings, close): a drop inside it is
+    // reported by the call, and lost() only once the event loop runs again.
+    class Blocking {
+      public:
+        explicit Blocking(NetworkLink& link) : link_(link) { ++link_.blocking_; }
+        ~Blocking() { --link_.blocking_; }
+        Blocking(const Blocking&) = delete;
+        Blocking& operator=(const Blocking&) = delete;
+
+      private:
+        NetworkLink& link_;
+    };
+
+  private:
+    void connectTo(Clock::time_point deadline);
+    void pump();
+    void onError(QAbstractSocket::SocketError error);
+    void drop();
+
+    QTcpSocket socket_;
+    QString device_;
+    Endpoint endpoint_;
+    QByteArray received_;
+    QString dropReason_;
+    bool open_ = false;
+    int blocking_ = 0;
+};
+
+}  // namespace comm

@@ -1,0 +1,36 @@
+// rfc2217://HOST:PORT: a serial port on another machine through a server that speaks
+// Telnet Com Port Control (RFC 2217), such as ser2net's telnet(rfc2217) accepter. Opening
+// negotiates the option and sends the rate, data bits, parity and stop bits; a change of
+// settings while open is sent too. Either waits for the server to confirm every value: a
+// server answers what it kept when it cannot do a value, and that is a refusal.
+#pragma once
+
+#include "platform/comm/NetworkLink.h"
+#include "platform/comm/TelnetCodec.h"
+
+namespace comm {
+
+class Rfc2217Link final : public NetworkLink {
+    Q_OBJECT
+
+  public:
+    Rfc2217Link(QString device, Endpoint endpoint)
+        : NetworkLink(std::move(device), std::move(endpoint)) {}
+
+    void applySettings(const LineSettings& line) override;
+
+  protected:
+    void negotiate(const LinkConfig& config, Clock::time_point deadline) override;
+    void decode(const QByteArray& wire, QByteArray& data) override;
+    QByteArray encode(const QByteArray& data) override;
+
+  private:
+    void flush();
+    // Sends `line` and waits for the answers. Returns why it did not take, or an empty text.
+    QString setLine(const LineSettings& line, Clock::time_point deadline);
+
+    TelnetCodec codec_;
+    LineSettings line_;
+};
+
+}  // namespace comm

@@ -1,0 +1,506 @@
+// Ports on another machine, rfc2217:// and socket://, through the control as the window
+// uses it: against a real ser2net serving a pseudo-terminal the test holds (so the rate the
+// control sets is read back from the pty's termios), against a small RFC 2217 server for
+// what ser2net never does (refuse, keep other values, stay silent), and against ports that
+// refuse or never answer.
+#include <sys/resource.h>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <regex>
+
+#include "platform/comm/NetworkLink.h"
+#include "tests/comm/ControlFixture.h"
+#include "tests/comm/RemoteServers.h"
+#include "tests/support/Pty.h"
+
+namespace {
+
+using commtest::AllByteValues;
+using commtest::ErrorOf;
+using commtest::ScopedEnv;
+using commtest::Ser2net;
+using commtest::TelnetServer;
+using namespace std::chrono_literals;
+
+struct Usage {
+    double cpuSeconds;
+    long wakeups;  // voluntary context switches: each time the process blocked and woke
+};
+
+Usage Now() {
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return {r.ru_utime.tv_sec + r.ru_stime.tv_sec + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6,
+            r.ru_nvcsw};
+}
+
+// Runs the event loop for a second, blocked in the dispatcher unless something wakes it.
+Usage IdleSecond() {
+    const Usage before = Now();
+    QEventLoop loop;
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const Usage after = Now();
+    return {after.cpuSeconds - before.cpuSeconds, after.wakeups - before.wakeups};
+}
+
+WideString WideOf(const std::string& ascii) {
+    return WideString(ascii.begin(), ascii.end());
+}
+
+// Bytes with every value, 255 among them far more often than in text.
+std::string Mixed(std::size_t size) {
+    std::string data;
+    for (std::size_t i = 0; data.size() < size; ++i)
+        data += static_cast<char>(i % 3 == 0 ? 255 : (i * 7 + i / 256) % 256);
+    return data;
+}
+
+class RemoteTest : public commtest::ControlTest {
+  protected:
+    // What the far end of the pty got from the control, pumping the event loop meanwhile
+    // (the control's output leaves from it).
+    std::string ReadFromMaster(std::size_t count) {
+        std::string got;
+        (void)QTest::qWaitFor(
+            [&] {
+                got += pty.ReadAvailable();
+                return got.size() >= count;
+            },
+            10000);
+        return got;
+    }
+    std::string ReceiveThroughOnComm(std::size_t count) {
+        std::string received;
+        onComm = [&] { received += Input(); };
+        (void)QTest::qWaitFor([&] { return received.size() >= count; }, 10000);
+        onComm = nullptr;
+        return received;
+    }
+    // ser2net sets the pty when it has the request; wait until it shows.
+    support::Pty::Line LineOnPty(std::uint32_t rate) {
+        (void)QTest::qWaitFor([&] { return pty.ReadLine().outputRate == rate; }, 5000);
+        return pty.ReadLine();
+    }
+
+    support::Pty pty;
+};
+
+class Ser2netTest : public RemoteTest {
+  protected:
+    static void SetUpTestSuite() {
+        std::printf("[ remote   ] against %s\n", Ser2net::Version().c_str());
+    }
+
+    Ser2net server{pty.SlavePath(), Ser2net::Mode::Rfc2217};
+    ScopedEnv env{"SERIPORT_COM1", server.Url()};
+};
+
+TEST_F(Ser2netTest, OpenConnectsAndCloseLetsTheServerReleaseTheDevice) {
+    ASSERT_FALSE(pty.SlaveOpen());
+    SetPortOpen(true);
+    EXPECT_TRUE(PortOpen());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pty.SlaveOpen(); }, 5000));
+    SetPortOpen(false);
+    EXPECT_FALSE(PortOpen());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pty.SlaveOpen(); }, 5000));
+    // And the server takes the next connection: nothing was left half-open.
+    SetPortOpen(true);
+    EXPECT_TRUE(PortOpen());
+}
+
+class Ser2netRates : public Ser2netTest,
+                     public testing::WithParamInterface<std::tuple<int, int>> {};
+
+TEST_P(Ser2netRates, SetAtOpenShowOnThePty) {
+    const auto [rate, stop] = GetParam();
+    SetSettings(WideOf(std::to_string(rate) + ",n,8," + std::to_string(stop)).c_str());
+    SetPortOpen(true);
+    const support::Pty::Line line = LineOnPty(static_cast<std::uint32_t>(rate));
+    EXPECT_EQ(line.outputRate, static_cast<std::uint32_t>(rate));
+    EXPECT_EQ(line.inputRate, static_cast<std::uint32_t>(rate));
+    EXPECT_EQ(line.twoStopBits, stop == 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Remote, Ser2netRates,
+                         testing::Combine(testing::Values(1200, 4800, 19200, 28800, 56000, 115200),
+                                          testing::Values(1, 2)));
+
+TEST_F(Ser2netTest, SettingsChangedWhileOpenReachThePty) {
+    SetSettings(u"9600,n,8,1");
+    SetPortOpen(true);
+    EXPECT_EQ(LineOnPty(9600).outputRate, 9600u);
+    SetSettings(u"56000,n,8,2");
+    const support::Pty::Line changed = LineOnPty(56000);
+    EXPECT_EQ(changed.outputRate, 56000u);
+    EXPECT_TRUE(changed.twoStopBits);
+    // A pty keeps 8N whatever is asked; ser2net passes the request on and confirms it.
+    SetSettings(u"28800,e,7,1");
+    const support::Pty::Line again = LineOnPty(28800);
+    EXPECT_EQ(again.outputRate, 28800u);
+    EXPECT_FALSE(again.twoStopBits);
+    EXPECT_EQ(Get(comm::kDispSettings).AsWideString(), u"28800,e,7,1");
+    EXPECT_TRUE(PortOpen());
+}
+
+TEST_F(Ser2netTest, EveryByteValueSentArrivesExactly) {
+    SetPortOpen(true);
+    Output(AllByteValues());
+    EXPECT_EQ(ReadFromMaster(256), AllByteValues());
+}
+
+TEST_F(Ser2netTest, EveryByteValueReceivedIsReadExactly) {
+    SetPortOpen(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pty.SlaveOpen(); }, 5000));
+    ASSERT_EQ(pty.Write(AllByteValues()), 256u);
+    EXPECT_EQ(ReceiveThroughOnComm(256), AllByteValues());
+}
+
+TEST_F(Ser2netTest, ManyBytesFullOf255PassBothWaysWholeAndInOrder) {
+    SetPortOpen(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pty.SlaveOpen(); }, 5000));
+    const std::string out = Mixed(200000);
+    Output(out);
+    EXPECT_EQ(ReadFromMaster(out.size()), out);
+    const std::string in = Mixed(100000).substr(1);
+    ASSERT_EQ(pty.Write(in), in.size());
+    EXPECT_EQ(ReceiveThroughOnComm(in.size()), in);
+}
+
+TEST_F(Ser2netTest, AnOpenIdlePortMakesTheProcessSleep) {
+    SetPortOpen(true);
+    Settle();
+    const Usage idle = IdleSecond();
+    EXPECT_LE(idle.wakeups, 5);
+    EXPECT_LT(idle.cpuSeconds, 0.2);
+}
+
+TEST_F(Ser2netTest, ServerStoppedWhileOpenClosesThePortAndNothingSpins) {
+    SetPortOpen(true);
+    server.Stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !PortOpen(); }, 5000));
+    const Usage idle = IdleSecond();
+    EXPECT_LT(idle.cpuSeconds, 0.2);
+    EXPECT_LE(idle.wakeups, 5);
+    EXPECT_EQ(ErrorOf([&] { Output("x"); }), "Operation valid only when the port is open");
+}
+
+// ser2net's raw mode: the bytes as they are, no Telnet, nothing about the line.
+class Ser2netRawTest : public RemoteTest {
+  protected:
+    Ser2net server{pty.SlavePath(), Ser2net::Mode::Raw};
+    ScopedEnv env{"SERIPORT_COM1", server.Url()};
+};
+
+TEST_F(Ser2netRawTest, EveryByteValuePassesBothWaysUnescaped) {
+    SetPortOpen(true);
+    Output(AllByteValues());
+    EXPECT_EQ(ReadFromMaster(256), AllByteValues());
+    ASSERT_EQ(pty.Write(AllByteValues()), 256u);
+    EXPECT_EQ(ReceiveThroughOnComm(256), AllByteValues());
+}
+
+TEST_F(Ser2netRawTest, SettingsAreKeptAndSentNowhere) {
+    SetSettings(u"28800,n,8,2");
+    SetPortOpen(true);
+    SetSettings(u"115200,e,7,1");
+    EXPECT_EQ(Get(comm::kDispSettings).AsWideString(), u"115200,e,7,1");
+    EXPECT_TRUE(PortOpen());
+    // The line stays as ser2net's configuration set it; the bytes pass meanwhile.
+    Output("ping");
+    EXPECT_EQ(ReadFromMaster(4), "ping");
+    EXPECT_EQ(pty.ReadLine().outputRate, 9600u);
+    EXPECT_FALSE(pty.ReadLine().twoStopBits);
+}
+
+TEST_F(Ser2netRawTest, ServerStoppedWhileOpenClosesThePort) {
+    SetPortOpen(true);
+    server.Stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !PortOpen(); }, 5000));
+    const Usage idle = IdleSecond();
+    EXPECT_LT(idle.cpuSeconds, 0.2);
+    EXPECT_LE(idle.wakeups, 5);
+}
+
+// ---- a scripted RFC 2217 server
+
+class ScriptedTest : public commtest::ControlTest {
+  protected:
+    void Serve(TelnetServer::Behaviour behaviour) {
+        server = std::make_unique<TelnetServer>(behaviour);
+        env = std::make_unique<ScopedEnv>("SERIPORT_COM1", server->Url());
+    }
+    std::string Failure(const std::string& doing, const std::string& why) {
+        return "Cannot " + doing + " " + server->Url() + ": " + why;
+    }
+    std::vector<std::string> LastCommands(std::size_t count) {
+        const auto all = server->Commands();
+        return {all.end() - static_cast<std::ptrdiff_t>(std::min(count, all.size())), all.end()};
+    }
+
+    std::unique_ptr<TelnetServer> server;
+    std::unique_ptr<ScopedEnv> env;
+};
+
+using Commands = std::vector<std::string>;
+
+TEST_F(ScriptedTest, OpenOffersTheOptionsThenSendsTheLineAndDataIsEscaped) {
+    Serve(TelnetServer::Behaviour::Agree);
+    SetSettings(u"28800,o,6,2");
+    SetPortOpen(true);
+    EXPECT_EQ(server->Commands(), (Commands{"1 28800", "2 6", "3 2", "4 2"}));
+    const std::string offers("\xff\xfb\x2c\xff\xfb\x00\xff\xfd\x00\xff\xfb\x03\xff\xfd\x03", 15);
+    EXPECT_EQ(server->Received().substr(0, offers.size()), offers);
+    Output(
+        "a\xff"
+        "b");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return server->Received().ends_with(
+                std::string("a\xff\xff"
+                            "b"));
+        },
+        5000));
+}
+
+TEST_F(ScriptedTest, ServerRefusingComPortControlFailsTheOpen) {
+    Serve(TelnetServer::Behaviour::RefuseComPort);
+    EXPECT_EQ(ErrorOf([&] { SetPortOpen(true); }),
+              Failure("open",
+                      "the server refused Com Port Control (RFC 2217); for a raw TCP port use "
+                      "socket://"));
+    EXPECT_FALSE(PortOpen());
+}
+
+TEST_F(ScriptedTest, SilentServerFailsTheOpenWithinTheBound) {
+    Serve(TelnetServer::Behaviour::Silent);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ErrorOf([&] { SetPortOpen(true); }),
+              Failure("open",
+                      "the server did not answer the Com Port Control (RFC 2217) offer within 3 s "
+                      "(for a raw TCP port use socket://)"));
+    // The bound is 3 s; this only catches an open that hangs.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_FALSE(PortOpen());
+}
+
+TEST_F(ScriptedTest, ValueTheServerCannotDoFailsTheOpen) {
+    Serve(TelnetServer::Behaviour::KeepsEightDataBits);
+    SetSettings(u"9600,n,7,1");
+    EXPECT_EQ(ErrorOf([&] { SetPortOpen(true); }),
+              Failure("open", "the server refused 7 data bits (it set 8)"));
+    EXPECT_FALSE(PortOpen());
+}
+
+TEST_F(ScriptedTest, RefusedChangeLeavesThePortOpenOnItsPreviousLine) {
+    Serve(TelnetServer::Behaviour::KeepsEightDataBits);
+    SetSettings(u"4800,n,8,1");
+    SetPortOpen(true);
+    EXPECT_EQ(ErrorOf([&] { SetSettings(u"9600,e,7,2"); }),
+              Failure("apply 9600,e,7,2 to", "the server refused 7 data bits (it set 8)"));
+    EXPECT_TRUE(PortOpen());
+    EXPECT_EQ(Get(comm::kDispSettings).AsWideString(), u"4800,n,8,1");
+    // The server was given the previous line back.
+    EXPECT_EQ(LastCommands(4), (Commands{"1 4800", "2 8", "3 1", "4 1"}));
+    SetSettings(u"19200,n,8,1");
+    EXPECT_EQ(Get(comm::kDispSettings).AsWideString(), u"19200,n,8,1");
+}
+
+TEST_F(ScriptedTest, ChangeRefusedWithThePreviousLineRefusedTooClosesThePort) {
+    Serve(TelnetServer::Behaviour::RateStuckAfterOpen);
+    SetPortOpen(true);
+    EXPECT_EQ(ErrorOf([&] { SetSettings(u"19200,n,8,1"); }),
+              Failure("apply 19200,n,8,1 to",
+                      "the server refused 19200 baud (it set 300); the port was closed"));
+    EXPECT_FALSE(PortOpen());
+    EXPECT_EQ(Get(comm::kDispSettings).AsWideString(), u"9600,n,8,1");
+}
+
+// ---- ports that cannot be reached
+
+class Unreachable : public commtest::ControlTest, public testing::WithParamInterface<const char*> {
+  protected:
+    std::string OpenError(const std::string& hostPort) {
+        url = GetParam() + hostPort;
+        const ScopedEnv env("SERIPORT_COM1", url);
+        const auto start = std::chrono::steady_clock::now();
+        std::string error = ErrorOf([&] { SetPortOpen(true); });
+        // The bound is 3 s; this only catches an open that hangs.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+        EXPECT_FALSE(PortOpen());
+        return error;
+    }
+    std::string url;
+};
+
+TEST_P(Unreachable, RefusedConnectionSaysSo) {
+    const std::string port = std::to_string(commtest::FreePort());
+    const std::string error = OpenError("127.0.0.1:" + port);
+    EXPECT_EQ(error, "Cannot open " + url +
+                         ": connection refused: nothing accepts connections on 127.0.0.1 port " +
+                         port);
+}
+
+TEST_P(Unreachable, UnknownHostNameSaysSo) {
+    const std::string error = OpenError("nonexistent.invalid:4001");
+    // Whether the resolver says "no such name" or cannot ask anyone depends on the network;
+    // either way the message names the host and the lookup.
+    EXPECT_TRUE(
+        std::regex_match(error, std::regex("Cannot open " + std::string(GetParam()) +
+                                           "nonexistent\\.invalid:4001: (unknown host name|cannot "
+                                           "look up the host name|looking up the host name) "
+                                           "'nonexistent\\.invalid'.*")))
+        << error;
+}
+
+TEST_P(Unreachable, HostThatDoesNotAnswerFailsWithinTheBound) {
+    const commtest::Sink sink;
+    const std::string port = std::to_string(sink.Port());
+    const std::string error = OpenError("127.0.0.1:" + port);
+    EXPECT_EQ(error,
+              "Cannot open " + url + ": no answer from 127.0.0.1 port " + port + " within 3 s");
+}
+
+INSTANTIATE_TEST_SUITE_P(Remote, Unreachable, testing::Values("rfc2217://", "socket://"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param).starts_with("rfc") ? "Rfc2217"
+                                                                               : "Socket";
+                         });
+
+// ---- what the user may write
+
+struct MalformedRow {
+    const char* name;
+    const char* device;
+    const char* why;
+};
+
+class MalformedDevice : public commtest::ControlTest,
+                        public testing::WithParamInterface<MalformedRow> {};
+
+TEST_P(MalformedDevice, IsRefusedBeforeAnythingIsContacted) {
+    const MalformedRow& row = GetParam();
+    const ScopedEnv env("SERIPORT_COM1", row.device);
+    EXPECT_EQ(ErrorOf([&] { SetPortOpen(true); }),
+              std::string("Cannot open ") + row.device + ": " + row.why);
+    EXPECT_FALSE(PortOpen());
+}
+
+#define FORM(scheme)                                                     \
+    " (expected " scheme                                                 \
+    "HOST:PORT, the host a name, an IPv4 address or an IPv6 address in " \
+    "brackets)"
+
+INSTANTIATE_TEST_SUITE_P(
+    Remote, MalformedDevice,
+    testing::Values(
+        MalformedRow{"Nothing", "rfc2217://", "no host and port" FORM("rfc2217://")},
+        MalformedRow{"NoPort", "rfc2217://serial-server",
+                     "no port after the host" FORM("rfc2217://")},
+        MalformedRow{"EmptyPort",
+                     "socket://serial-server:", "no port after the host" FORM("socket://")},
+        MalformedRow{"NoHost", "socket://:4001", "no host before the port" FORM("socket://")},
+        MalformedRow{"PortZero", "rfc2217://host:0", "port '0' is not a number from 1 to 65535"},
+        MalformedRow{"PortTooLarge", "rfc2217://host:65536",
+                     "port '65536' is not a number from 1 to 65535"},
+        MalformedRow{"PortHuge", "rfc2217://host:99999999999999999999",
+                     "port '99999999999999999999' is not a number from 1 to 65535"},
+        MalformedRow{"PortNotANumber", "rfc2217://host:telnet",
+                     "port 'telnet' is not a number from 1 to 65535"},
+        MalformedRow{"PortWithSign", "socket://host:+4001",
+                     "port '+4001' is not a number from 1 to 65535"},
+        MalformedRow{"Path", "socket://host:4001/ttyS0",
+                     "port '4001/ttyS0' is not a number from 1 to 65535"},
+        MalformedRow{"UserInfo", "rfc2217://me@host:4001",
+                     "'me@host' is not a host name or address"},
+        MalformedRow{"Blank", "rfc2217://my host:4001", "'my host' is not a host name or address"},
+        MalformedRow{"BareIpv6", "rfc2217://::1:4001",
+                     "an IPv6 address goes in brackets, as in rfc2217://[::1]:4001"},
+        MalformedRow{"UnclosedBracket", "rfc2217://[::1:4001",
+                     "no ']' after the IPv6 address" FORM("rfc2217://")},
+        MalformedRow{"Ipv4InBrackets", "socket://[127.0.0.1]:4001",
+                     "'127.0.0.1' is not an IPv6 address"},
+        MalformedRow{"NoColonAfterBracket", "socket://[::1]4001",
+                     "no port after the address" FORM("socket://")}),
+    [](const testing::TestParamInfo<MalformedRow>& info) { return info.param.name; });
+
+struct EndpointRow {
+    const char* device;
+    const char* host;
+    quint16 port;
+};
+
+class WellFormedDevice : public testing::TestWithParam<EndpointRow> {};
+
+TEST_P(WellFormedDevice, NamesItsHostAndPort) {
+    const EndpointRow& row = GetParam();
+    const QString device = QString::fromLatin1(row.device);
+    const comm::Endpoint endpoint = comm::ParseEndpoint(device, device.indexOf(u"://") + 3);
+    EXPECT_EQ(endpoint.host.toStdString(), row.host);
+    EXPECT_EQ(endpoint.port, row.port);
+    EXPECT_NO_THROW(comm::CreateLink(device));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Remote, WellFormedDevice,
+    testing::Values(EndpointRow{"rfc2217://192.168.1.20:4001", "192.168.1.20", 4001},
+                    EndpointRow{"rfc2217://lab-rack.example.org:1", "lab-rack.example.org", 1},
+                    EndpointRow{"socket://localhost:65535", "localhost", 65535},
+                    EndpointRow{"socket://[::1]:2000", "::1", 2000},
+                    EndpointRow{"rfc2217://[fe80::1%eth0]:7000", "fe80::1%eth0", 7000},
+                    EndpointRow{"socket://pi_4:0023", "pi_4", 23}));
+
+// ---- socket:// against a server in this process
+
+class InProcessTest : public commtest::ControlTest {
+  protected:
+    // Opens port 1 on `address` and returns the server's side of the connection.
+    QTcpSocket* Connect(const QHostAddress& address, const std::string& url) {
+        if (!listener.listen(address, 0)) return nullptr;
+        env = std::make_unique<ScopedEnv>("SERIPORT_COM1",
+                                          url + ":" + std::to_string(listener.serverPort()));
+        SetPortOpen(true);
+        if (!QTest::qWaitFor([&] { return listener.hasPendingConnections(); }, 5000))
+            return nullptr;
+        return listener.nextPendingConnection();
+    }
+
+    QTcpServer listener;
+    std::unique_ptr<ScopedEnv> env;
+};
+
+TEST_F(InProcessTest, Ipv6AddressInBrackets) {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHostIPv6, 0)) GTEST_SKIP() << "no IPv6 loopback here";
+    probe.close();
+    QTcpSocket* peer = Connect(QHostAddress::LocalHostIPv6, "socket://[::1]");
+    ASSERT_NE(peer, nullptr);
+    Output(AllByteValues());
+    QByteArray got;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            got += peer->readAll();
+            return got.size() >= 256;
+        },
+        5000));
+    EXPECT_EQ(got.toStdString(), AllByteValues());
+}
+
+TEST_F(InProcessTest, LastBytesBeforeTheServerClosesAreStillOffered) {
+    QTcpSocket* peer = Connect(QHostAddress::LocalHost, "socket://127.0.0.1");
+    ASSERT_NE(peer, nullptr);
+    std::string received;
+    onComm = [&] { received += Input(); };
+    peer->write("last words");
+    peer->disconnectFromHost();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !PortOpen(); }, 5000));
+    EXPECT_EQ(received, "last words");
+}
+
+}  // namespace

@@ -440,6 +440,11 @@ void TApplication::Initialize(int& argc, char** argv) {
     }
     // Closing the main form ends the program, whatever other windows are open.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Every window carries the program's MAINICON, when the program links one in; the
+    // desktop matches the windows to the entry named after the executable.
+    const QIcon icon(QStringLiteral(":/MAINICON.png"));
+    if (!icon.isNull()) QApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName(QCoreApplication::applicationName());
     initialized_ = true;
 }
 

@@ -73,6 +73,13 @@ TEST_F(WindowTest, ShowsTheTitleAndTheClientArea) {
     EXPECT_EQ(window->size(), QSize(467, 559));
 }
 
+TEST_F(WindowTest, CarriesTheProgramIcon) {
+    const QImage shown = form->Window()->windowIcon().pixmap(32, 32).toImage();
+    const QImage own = QImage(":/MAINICON.png").convertToFormat(shown.format());
+    ASSERT_FALSE(own.isNull());
+    EXPECT_EQ(shown, own);
+}
+
 TEST_F(WindowTest, EveryControlHasItsPlaceTextAndAnchors) {
     for (const Placed& p : kLayout) {
         SCOPED_TRACE(p.name);

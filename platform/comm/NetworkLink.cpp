@@ -285,10 +285,9 @@ bool NetworkLink::waitFor(const std::function<bool()>& done, Clock::time_point d
     }
 }
 
-QString NetworkLink::stalled(const QString& what) const {
+QString NetworkLink::stalled(const QString& didNot) const {
     if (!open_) return dropReason_;
-    return QStringLiteral("the server did not answer %1 within %2")
-        .arg(what, Seconds(kNetworkOpenBound));
+    return QStringLiteral("the server %1 within %2").arg(didNot, Seconds(kNetworkOpenBound));
 }
 
 void NetworkLink::onError(QAbstractSocket::SocketError error) {

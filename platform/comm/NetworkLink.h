@@ -62,8 +62,8 @@ class NetworkLink : public Link {
     // Reads as the server sends until `done` holds. False when the deadline passed or the
     // connection closed first.
     bool waitFor(const std::function<bool()>& done, Clock::time_point deadline);
-    // Why a waitFor gave up: the connection's end, or no answer about `what` in time.
-    QString stalled(const QString& what) const;
+    // Why a waitFor gave up: the connection's end, or "the server <didNot> within 3 s".
+    QString stalled(const QString& didNot) const;
     QString failure(const QString& doing, const QString& why) const;
     // Closes at once, without lost(): the caller reports why.
     void shutDown();

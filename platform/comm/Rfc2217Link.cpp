@@ -43,7 +43,8 @@ QString Rfc2217Link::setLine(const LineSettings& line, Clock::time_point deadlin
     codec_.RequestLine(line);
     flush();
     if (!waitFor([&] { return codec_.LineReply() != TelnetCodec::Reply::Waiting; }, deadline))
-        return stalled(QStringLiteral("the line settings"));
+        return stalled(QStringLiteral("did not confirm ") +
+                       QString::fromStdString(codec_.Unanswered()));
     if (codec_.LineReply() == TelnetCodec::Reply::Refused)
         return QString::fromStdString(codec_.Refusal());
     return {};
@@ -56,8 +57,9 @@ void Rfc2217Link::negotiate(const LinkConfig& config, Clock::time_point deadline
     const auto open = QStringLiteral("open");
     if (!waitFor([&] { return codec_.ComPortControl() != TelnetCodec::Agreement::Pending; },
                  deadline))
-        Raise(failure(open, stalled(QStringLiteral("the Com Port Control (RFC 2217) offer")) +
-                                QStringLiteral(" (for a raw TCP port use socket://)")));
+        Raise(failure(
+            open, stalled(QStringLiteral("did not answer the Com Port Control (RFC 2217) offer")) +
+                      QStringLiteral(" (for a raw TCP port use socket://)")));
     if (codec_.ComPortControl() == TelnetCodec::Agreement::Refused)
         Raise(failure(open, QStringLiteral("the server refused Com Port Control (RFC 2217); for "
                                            "a raw TCP port use socket://")));

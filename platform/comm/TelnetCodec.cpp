@@ -1,5 +1,6 @@
 #include "platform/comm/TelnetCodec.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace comm {
@@ -281,11 +282,24 @@ void TelnetCodec::ComPortReply(std::uint8_t code, std::string_view value) {
         answer = static_cast<std::uint8_t>(value[0]);
     }
     Field& field = fields_[index];
-    if (field.pending == 0) return;  // nothing asked: not an answer to anything
-    // Answers come in the order of the requests; all but the last belong to earlier ones.
-    if (--field.pending > 0) return;
+    auto& outstanding = field.outstanding;
+    if (outstanding.empty()) return;  // nothing asked: not an answer to anything
+    if (answer == outstanding.back()) {
+        field.answered = true;
+        field.answer = answer;
+        outstanding.clear();
+        return;
+    }
+    const auto earlier = std::find(outstanding.begin(), outstanding.end(), answer);
+    if (earlier != outstanding.end()) {
+        // The late answer to an earlier request; the latest is still to come.
+        outstanding.erase(outstanding.begin(), earlier + 1);
+        return;
+    }
+    // A value nobody asked for: what the server kept instead of the latest request.
     field.answered = true;
     field.answer = answer;
+    outstanding.clear();
 }
 
 void TelnetCodec::RequestLine(const LineSettings& line) {
@@ -297,7 +311,9 @@ void TelnetCodec::RequestLine(const LineSettings& line) {
         Field& field = fields_[i];
         field.asked = values[i];
         field.answered = false;
-        if (field.pending < 1000000) ++field.pending;
+        // A server that never answers must not make the list grow without end.
+        if (field.outstanding.size() >= 16) field.outstanding.erase(field.outstanding.begin());
+        field.outstanding.push_back(values[i]);
 
         std::string value;
         if (i == 0) {
@@ -334,6 +350,13 @@ std::string TelnetCodec::Refusal() const {
             return "the server refused " + FieldName(i, field.asked) + " (it set " +
                    FieldValue(i, field.answer) + ")";
     }
+    return {};
+}
+
+std::string TelnetCodec::Unanswered() const {
+    if (!lineAsked_) return {};
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        if (!fields_[i].answered) return FieldName(i, fields_[i].asked);
     return {};
 }
 

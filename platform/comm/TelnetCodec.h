@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/comm/Settings.h"
 
@@ -88,9 +89,9 @@ class TelnetCodec {
     // DONT (or took an agreement back).
     Agreement ComPortControl() const;
 
-    // Queues SET-BAUDRATE, SET-DATASIZE, SET-PARITY and SET-STOPSIZE for `line`. Answers to
-    // an earlier request that are still on their way are recognised and not taken as
-    // answers to this one.
+    // Queues SET-BAUDRATE, SET-DATASIZE, SET-PARITY and SET-STOPSIZE for `line`. A late
+    // answer to an earlier request (one with that request's value) is not taken for an
+    // answer to this one.
     void RequestLine(const LineSettings& line);
     // Confirmed when the server answered every value with the one asked for; Refused as soon
     // as one answer differs (a server answers what it kept when it cannot do a value).
@@ -99,6 +100,8 @@ class TelnetCodec {
     // "the server refused even parity (it set none)"; empty
     // unless LineReply() is Refused.
     std::string Refusal() const;
+    // The first value the server has not answered yet, e.g. "1.5 stop bits"; empty when none.
+    std::string Unanswered() const;
 
   private:
     enum class State : std::uint8_t { Data, Iac, Verb, SbOption, SbData, SbIac };
@@ -110,7 +113,10 @@ class TelnetCodec {
     void ComPortReply(std::uint8_t code, std::string_view value);
 
     struct Field {
-        int pending = 0;  // requests sent whose answer has not come yet
+        // Values asked for and not answered yet, oldest first. A server may leave a value
+        // it cannot do unanswered (ser2net does with 1.5 stop bits), so answers are matched
+        // by value, not counted.
+        std::vector<std::uint32_t> outstanding;
         std::uint32_t asked = 0;
         bool answered = false;
         std::uint32_t answer = 0;

@@ -149,6 +149,24 @@ TEST_F(Ser2netTest, SettingsChangedWhileOpenReachThePty) {
     EXPECT_TRUE(PortOpen());
 }
 
+TEST_F(Ser2netTest, StopBitsThePtyCannotDoAreNotFaked) {
+    SetSettings(u"4800,n,8,2");
+    SetPortOpen(true);
+    const std::string error = ErrorOf([&] { SetSettings(u"9600,n,8,1.5"); });
+    // ser2net 4 leaves 1.5 stop bits on Linux unanswered; a server that answers with what it
+    // kept is a refusal just as well.
+    EXPECT_TRUE(std::regex_match(
+        error, std::regex("Cannot apply 9600,n,8,1\\.5 to " + server.Url() +
+                          ": the server (did not confirm 1\\.5 stop bits within 3 s|refused "
+                          "1\\.5 stop bits \\(it set .*\\))")))
+        << error;
+    EXPECT_TRUE(PortOpen());
+    EXPECT_EQ(Get(comm::kDispSettings).AsWideString(), u"4800,n,8,2");
+    const support::Pty::Line line = LineOnPty(4800);
+    EXPECT_EQ(line.outputRate, 4800u);
+    EXPECT_TRUE(line.twoStopBits);
+}
+
 TEST_F(Ser2netTest, EveryByteValueSentArrivesExactly) {
     SetPortOpen(true);
     Output(AllByteValues());

@@ -307,6 +307,35 @@ TEST(TelnetCodec, AnswersToAnEarlierRequestAreNotTakenForTheLatest) {
     EXPECT_EQ(codec.LineReply(), Reply::Confirmed);
 }
 
+TEST(TelnetCodec, ValueLeftUnansweredDoesNotHoldUpTheNextRequest) {
+    // ser2net on Linux answers SET-STOPSIZE 1.5 with nothing at all.
+    TelnetCodec codec;
+    codec.RequestLine({28800, 'e', 7, comm::StopBits::OnePointFive});
+    std::string data;
+    codec.Decode(Answers().substr(0, 24), data);
+    EXPECT_EQ(codec.LineReply(), Reply::Waiting);
+    EXPECT_EQ(codec.Unanswered(), "1.5 stop bits");
+    codec.RequestLine({28800, 'e', 7, comm::StopBits::Two});
+    EXPECT_EQ(codec.Unanswered(), "28800 baud");
+    codec.Decode(Answers(), data);
+    EXPECT_EQ(codec.LineReply(), Reply::Confirmed);
+    EXPECT_EQ(codec.Unanswered(), "");
+}
+
+TEST(TelnetCodec, UnansweredNamesWhatIsStillAwaited) {
+    TelnetCodec codec;
+    EXPECT_EQ(codec.Unanswered(), "");
+    codec.RequestLine({28800, 'e', 7, comm::StopBits::Two});
+    EXPECT_EQ(codec.Unanswered(), "28800 baud");
+    std::string data;
+    codec.Decode(Answers().substr(0, 10), data);
+    EXPECT_EQ(codec.Unanswered(), "7 data bits");
+    codec.Decode(Answers().substr(10, 7), data);
+    EXPECT_EQ(codec.Unanswered(), "even parity");
+    codec.Decode(Answers().substr(17, 7), data);
+    EXPECT_EQ(codec.Unanswered(), "2 stop bits");
+}
+
 TEST(TelnetCodec, RateWithA255ByteIsUnderstoodInTheAnswer) {
     TelnetCodec codec;
     codec.RequestLine({65535, 'n', 8, comm::StopBits::One});

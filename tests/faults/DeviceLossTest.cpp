@@ -1,0 +1,152 @@
+// The adapter is pulled while the port is open, a hundred times over: the control notices
+// by itself and lets go of the device, the process goes quiet, the button keeps the user's
+// state, and once the device is back "Durdur" then "Başlat" talks to it again both ways.
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+
+#include "tests/faults/FarEnd.h"
+#include "tests/faults/FaultFixture.h"
+#include "tests/faults/Probe.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using faults::FarEndKind;
+
+struct LossCase {
+    const char* name;
+    FarEndKind kind;
+    int cycles;
+};
+
+void PrintTo(const LossCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class DeviceLoss : public FormTest, public testing::WithParamInterface<LossCase> {
+  protected:
+    void SetUp() override {
+        FormTest::SetUp();
+        ASSERT_TRUE(scratch.isValid());
+        far = faults::MakeFarEnd(GetParam().kind, scratch.path().toStdString());
+        setenv("SERIPORT_COM1", far->Path().c_str(), 1);
+    }
+    void TearDown() override {
+        FormTest::TearDown();
+        far.reset();
+    }
+    bool PortOpen() { return form->MSComm1->PortOpen(); }
+    // The message-box watcher wakes every few milliseconds; it rests while the process is
+    // measured doing nothing.
+    faults::IdleUse Quiet(std::chrono::milliseconds span) {
+        boxes.reset();
+        const faults::IdleUse idle = faults::IdleFor(span);
+        boxes = std::make_unique<BoxWatcher>();
+        return idle;
+    }
+    AnsiString Caption() { return form->Button3->Caption(); }
+
+    QTemporaryDir scratch;
+    std::unique_ptr<faults::FarEnd> far;
+};
+
+// Generous: the loss is seen from the event loop as soon as the kernel reports the hangup;
+// the worst case is printed, and only a control that never notices fails.
+constexpr auto kLossBound = 2000ms;
+// A port that spins after a hangup keeps one core busy; an idle process does not wake.
+constexpr double kIdleShare = 0.10;
+constexpr std::size_t kResidentSlack = 1u << 20;
+constexpr int kDescriptorSlack = 2;
+
+TEST_P(DeviceLoss, EachTimeThePortClosesItselfAndReopensOnceTheDeviceIsBack) {
+    const int cycles = GetParam().cycles;
+    const int baselineAt = std::max(1, cycles / 10);
+    std::chrono::duration<double, std::milli> worstLoss{0};
+    double worstShare = 0, idleCpu = 0, idleWall = 0;
+    std::size_t residentAtBaseline = 0;
+    int descriptorsAtBaseline = 0;
+
+    for (int cycle = 0; cycle < cycles; ++cycle) {
+        SCOPED_TRACE("cycle " + std::to_string(cycle));
+        ASSERT_NO_THROW(far->Come());
+        if (cycle > 0) {
+            // The port closed itself; the first press only brings the caption back.
+            Click(form->Button3);
+            ASSERT_EQ(Caption(), "Başlat"_ansi);
+            ASSERT_FALSE(PortOpen());
+        }
+        Click(form->Button3);
+        ASSERT_TRUE(boxes->Boxes().empty()) << boxes->Boxes()[0].text.toStdString();
+        ASSERT_EQ(Caption(), "Durdur"_ansi);
+        ASSERT_TRUE(PortOpen());
+        ASSERT_TRUE(faults::HeldHere(far->Device()));
+
+        const std::string in = "in " + std::to_string(cycle) + "\r\n";
+        ASSERT_EQ(far->Write(in), in.size());
+        ASSERT_TRUE(WaitFor([&] { return faults::LoggedText(form->ListBox1) == in; }))
+            << "log: " << faults::LoggedText(form->ListBox1);
+        const std::string out = "out " + std::to_string(cycle) + ";";
+        form->Edit1->SetText(AnsiString(out));
+        Click(form->Button1);
+        std::string sent;
+        WaitFor([&] {
+            sent += far->ReadAvailable();
+            return sent.size() >= out.size();
+        });
+        ASSERT_EQ(sent, out);
+
+        const auto lostAt = std::chrono::steady_clock::now();
+        far->Go();
+        ASSERT_TRUE(WaitFor([&] { return !PortOpen(); }, static_cast<int>(kLossBound.count())))
+            << "the control did not notice the device was gone";
+        worstLoss = std::max<std::chrono::duration<double, std::milli>>(
+            worstLoss, std::chrono::steady_clock::now() - lostAt);
+        EXPECT_FALSE(faults::HeldHere(far->Device())) << "the lost device is still held open";
+        EXPECT_EQ(Caption(), "Durdur"_ansi);
+
+        const faults::IdleUse idle = Quiet(100ms);
+        worstShare = std::max(worstShare, idle.Share());
+        idleCpu += idle.cpuSeconds;
+        idleWall += idle.wallSeconds;
+        EXPECT_LT(idle.Share(), kIdleShare) << idle.cpuSeconds << " s of CPU while idle";
+
+        // The user tries to send meanwhile: the program says the port is closed.
+        Click(form->Button1);
+        ASSERT_EQ(boxes->Boxes().size(), 1u);
+        EXPECT_EQ(boxes->Boxes()[0].text, QString::fromUtf8("Seri port kapalı"));
+        boxes->Clear();
+        Click(form->BitBtn1);
+
+        if (cycle + 1 == baselineAt) {
+            residentAtBaseline = faults::ResidentBytes();
+            descriptorsAtBaseline = faults::OpenDescriptors();
+        }
+        if (HasFatalFailure()) return;
+    }
+
+    const std::size_t resident = faults::ResidentBytes();
+    const int descriptors = faults::OpenDescriptors();
+    const long long growth =
+        static_cast<long long>(resident) - static_cast<long long>(residentAtBaseline);
+    std::cout << GetParam().name << ": " << cycles << " cycles; worst close after loss "
+              << worstLoss.count() << " ms; idle CPU " << 100 * idleCpu / idleWall
+              << "% of wall (worst window " << 100 * worstShare << "%); resident after "
+              << baselineAt << " cycles " << residentAtBaseline / 1024 << " KiB, after " << cycles
+              << " " << resident / 1024 << " KiB (" << growth / 1024 << " KiB); descriptors "
+              << descriptorsAtBaseline << " -> " << descriptors << "\n";
+    RecordProperty("worst_loss_ms", static_cast<int>(worstLoss.count()));
+    EXPECT_LE(growth, static_cast<long long>(kResidentSlack));
+    EXPECT_LE(descriptors, descriptorsAtBaseline + kDescriptorSlack);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DeviceLoss,
+                         testing::Values(LossCase{"PtyMasterClosed", FarEndKind::PtyMaster, 100},
+                                         LossCase{"SocatKilled", FarEndKind::SocatKilled, 100},
+                                         LossCase{"SocatStopped", FarEndKind::SocatStopped, 20}),
+                         [](const testing::TestParamInfo<LossCase>& info) {
+                             return info.param.name;
+                         });
+
+}  // namespace

@@ -1,0 +1,47 @@
+#include "tests/faults/FaultFixture.h"
+
+#include "platform/automation/Dispatch.h"
+
+namespace faults {
+
+std::string LoggedText(TListBox* log) {
+    // " 41    65    A": a space, two hex digits, four spaces, the decimal code, four spaces.
+    std::string text;
+    TStrings& lines = log->Items();
+    for (int i = 0; i < lines.Count(); ++i) {
+        const std::string line = lines[i].Bytes();
+        const std::size_t codes = line.find("    ", 7);
+        if (line.size() < 12 || codes == std::string::npos)
+            return text + "<bad line: " + line + ">";
+        text += line.substr(codes + 4);
+    }
+    return text;
+}
+
+std::string OpenError(TMSComm* control) {
+    try {
+        control->SetPortOpen(true);
+    } catch (const EOleException& e) {
+        return e.what();
+    }
+    return {};
+}
+
+std::string Numbered(std::size_t size) {
+    std::string text;
+    text.reserve(size + 16);
+    for (std::size_t i = 0; text.size() < size; ++i) text += std::to_string(i) + ',';
+    text.resize(size);
+    return text;
+}
+
+std::string FirstDifference(const std::string& got, const std::string& sent) {
+    std::size_t at = 0;
+    while (at < got.size() && at < sent.size() && got[at] == sent[at]) ++at;
+    if (at == got.size() && at == sent.size()) return "same";
+    return "got " + std::to_string(got.size()) + " of " + std::to_string(sent.size()) +
+           " bytes, first difference at " + std::to_string(at) + ": got \"" + got.substr(at, 24) +
+           "\", sent \"" + sent.substr(at, 24) + "\"";
+}
+
+}  // namespace faults

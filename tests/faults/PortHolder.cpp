@@ -1,0 +1,32 @@
+// faults_port_holder <device>: another program holding a serial port. Opens <device> as
+// port 1 through the control and prints "open" (or the control's error, exiting 1), holds
+// it until a line or the end of its input arrives, then closes it and prints "closed".
+#include <QCoreApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/automation/Dispatch.h"
+#include "platform/comm/CommControl.h"
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: faults_port_holder <device>\n");
+        return 2;
+    }
+    ::setenv("SERIPORT_COM1", argv[1], 1);
+    const auto control = CreateControl(comm::kCommControlClassId, {});
+    try {
+        control->PutProperty(comm::kDispPortOpen, Variant(true));
+    } catch (const EOleException& e) {
+        std::printf("%s\n", e.what());
+        return 1;
+    }
+    std::printf("open\n");
+    std::fflush(stdout);
+    char line[16];
+    (void)std::fgets(line, sizeof line, stdin);
+    control->PutProperty(comm::kDispPortOpen, Variant(false));
+    std::printf("closed\n");
+    return 0;
+}

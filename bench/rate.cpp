@@ -1,0 +1,129 @@
+// Benchmark 3: CPU at the fastest listed rate. The far end writes 11,520 bytes/s (115200
+// baud, 8N1) for a while, once in 64-byte chunks (as a USB adapter delivers them) and once
+// a byte at a time, to the whole program and to a bare QSerialPort reader. Figures: the
+// process CPU time over the interval against the wall time, the program against the bare
+// reader, the size of the chunks the log shows, and what the gathering of small reads
+// adds to the time a lone byte takes to reach the log.
+//
+//   seriport_bench_rate [--seconds=20]
+#include <sys/prctl.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/support/Bench.h"
+#include "tests/support/Pty.h"
+
+using namespace bench;
+
+namespace {
+
+constexpr double kBytesPerSecond = 11520;
+
+struct Result {
+    double cpuPercent = 0;
+    double bytesPerChunk = 0;
+    double latencyMs = 0;  // median, lone bytes
+};
+
+std::unique_ptr<Child> StartHost(const std::string& mode, support::Pty& pty) {
+    const std::string dir = ExecutableDir();
+    std::map<std::string, std::string> env{{"QT_QPA_PLATFORM", "offscreen"}};
+    std::vector<std::string> argv;
+    if (mode == "bare") {
+        argv = {dir + "/seriport_bench_bare", "--device=" + pty.SlavePath(), "--rate=115200"};
+    } else {
+        argv = {dir + "/seriport_bench_form", "--rate=115200"};
+        env["SERIPORT_COM1"] = pty.SlavePath();
+    }
+    auto host = std::make_unique<Child>(WithWrapper(argv), env);
+    host->Expect("ready", 30000);
+    return host;
+}
+
+Result Run(const std::string& mode, std::size_t chunk, double seconds) {
+    support::Pty pty;
+    auto host = StartHost(mode, pty);
+    SleepUntilNs(NowNs() + 500000000u);  // let start-up work settle
+
+    const std::string data = RandomBytes(static_cast<std::size_t>(kBytesPerSecond * seconds), 3);
+    const double interval = 1e9 * static_cast<double>(chunk) / kBytesPerSecond;
+    const std::uint64_t cpu0 = CpuNs(host->Pid());
+    const std::uint64_t start = NowNs();
+    for (std::size_t sent = 0, n = 0; sent < data.size(); sent += chunk, ++n) {
+        SleepUntilNs(start + static_cast<std::uint64_t>(interval * static_cast<double>(n)));
+        pty.Write(std::string_view(data).substr(sent, chunk));
+    }
+    // The last bytes are in once the host has counted them.
+    std::map<std::string, std::string> stats;
+    for (int i = 0; i < 200; ++i) {
+        host->Send("stats");
+        stats = Fields(host->Expect("stats", 5000));
+        if (Number(stats, "bytes") >= static_cast<double>(data.size())) break;
+        SleepUntilNs(NowNs() + 5000000u);
+    }
+    const std::uint64_t cpu1 = CpuNs(host->Pid());
+    const std::uint64_t end = NowNs();
+    Result r;
+    r.cpuPercent = 100.0 * static_cast<double>(cpu1 - cpu0) / static_cast<double>(end - start);
+    r.bytesPerChunk = Number(stats, "bytes") / std::max(1.0, Number(stats, "chunks"));
+    if (Number(stats, "bytes") != static_cast<double>(data.size()) || Number(stats, "bad") != 0)
+        throw std::runtime_error(mode + ": bytes went missing");
+
+    // Lone bytes, well apart: how long until the reader has them.
+    host->Send("latency");
+    host->Expect("latency", 5000);
+    std::vector<double> delays;
+    for (int i = 0; i < 30; ++i) {
+        SleepUntilNs(NowNs() + 40000000u);
+        const std::uint64_t sentAt = NowNs();
+        pty.Write(std::string(1, static_cast<char>('a' + i % 26)));
+        const auto chunkLine = Fields(host->Expect("chunk", 5000));
+        delays.push_back((Number(chunkLine, "t") - static_cast<double>(sentAt)) / 1e6);
+    }
+    r.latencyMs = Median(delays);
+    host->Finish(10000);
+    std::fprintf(stderr,
+                 "  %-7s %2zu-byte chunks: cpu %5.2f%%  %6.1f bytes per read  lone byte %.2f ms\n",
+                 mode.c_str(), chunk, r.cpuPercent, r.bytesPerChunk, r.latencyMs);
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double seconds = 20;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--seconds=", 10) == 0) seconds = std::stod(argv[i] + 10);
+    // The pacing of single bytes needs the sleeps to end on time.
+    prctl(PR_SET_TIMERSLACK, 1);
+
+    std::fprintf(stderr, "rate: 11520 bytes/s for %.0f s per run\n", seconds);
+    std::map<std::string, Result> r;
+    for (std::size_t chunk : {std::size_t{64}, std::size_t{1}})
+        for (const std::string mode : {"bare", "program"})
+            r[mode + std::to_string(chunk)] = Run(mode, chunk, seconds);
+
+    Report report("3: CPU at 115200 baud (11,520 bytes/s, " + Fixed(seconds, 0) + " s)");
+    report.Note("bare reader, 64-byte chunks", Fixed(r["bare64"].cpuPercent, 2) + " % of a core");
+    report.Figure("program, 64-byte chunks", Fixed(r["program64"].cpuPercent, 2) + " % of a core",
+                  "<= 1 %", r["program64"].cpuPercent <= 1.0);
+    report.Note("bare reader, a byte at a time", Fixed(r["bare1"].cpuPercent, 2) + " % of a core");
+    const double ratio = r["program1"].cpuPercent / r["bare1"].cpuPercent;
+    report.Figure("program / bare reader, a byte at a time",
+                  Fixed(ratio, 2) + " (" + Fixed(r["program1"].cpuPercent, 2) + " %)", "<= 0.40",
+                  ratio <= 0.4);
+    report.Note("bytes per log line, a byte at a time", Fixed(r["program1"].bytesPerChunk, 1));
+    report.Note("bytes per log line, 64-byte chunks", Fixed(r["program64"].bytesPerChunk, 1));
+    const double added = r["program1"].latencyMs - r["bare1"].latencyMs;
+    report.Figure("latency a lone byte gains over the bare reader (median)",
+                  Fixed(added, 2) + " ms (" + Fixed(r["program1"].latencyMs, 2) + " vs " +
+                      Fixed(r["bare1"].latencyMs, 2) + ")",
+                  "<= 5 ms", added <= 5.0);
+    return report.Print();
+}

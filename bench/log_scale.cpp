@@ -5,7 +5,6 @@
 // repaint of the log costs when its lines are long random chunks, as in a flood.
 //
 //   seriport_bench_log [--lines=1000000]
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QWindow>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "bench/support/Bench.h"
+#include "platform/vcl/LogView.h"
 #include "src/app/Unit1.h"
 
 using namespace bench;
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
         Form1->ListBox1->SetItemIndex(i);
     }
     QCoreApplication::processEvents();
-    auto* view = qobject_cast<QAbstractItemView*>(Form1->ListBox1->Widget());
+    auto* view = qobject_cast<LogView*>(Form1->ListBox1->Widget());
     std::vector<double> paints;
     for (int i = 0; i < 20; ++i) {
         const std::uint64_t start = NowNs();

@@ -4,13 +4,13 @@
 // every Input read, in unlimited and in 40-line mode alike, without touching the program.
 #include <unistd.h>
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QWindow>
 #include <cstdio>
 
 #include "bench/host/Receiver.h"
 #include "platform/vcl/LogModel.h"
+#include "platform/vcl/LogView.h"
 #include "src/app/Unit1.h"
 
 namespace {
@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
     }
 
     bench::Receiver receiver(options);
-    auto* view = qobject_cast<QAbstractItemView*>(Form1->ListBox1->Widget());
-    auto* model = view ? qobject_cast<TLogModel*>(view->model()) : nullptr;
+    auto* view = qobject_cast<LogView*>(Form1->ListBox1->Widget());
+    TLogModel* model = view ? view->Model() : nullptr;
     if (!model) {
         std::printf("error the log is not a TLogModel\n");
         return 1;

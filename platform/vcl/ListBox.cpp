@@ -1,15 +1,12 @@
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QKeyEvent>
-#include <QListView>
-#include <QScrollBar>
 #include <climits>
-#include <functional>
 #include <new>
 #include <string>
 
 #include "platform/system/CodePage.h"
 #include "platform/vcl/LogModel.h"
+#include "platform/vcl/LogView.h"
 #include "platform/vcl/QtBridge.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -23,7 +20,7 @@ QVariant TLogModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || index.row() >= Count()) return QVariant();
     switch (role) {
         case Qt::DisplayRole:
-            return DisplayText(Line(index.row()));
+            return DisplayText(Line(index.row()), displayLimit_);
         case RawTextRole:
             return ToQString(AnsiString(Line(index.row())));
         case Qt::SizeHintRole:
@@ -35,10 +32,13 @@ QVariant TLogModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QString TLogModel::DisplayText(const std::string& line) {
-    QString text(static_cast<qsizetype>(line.size()), Qt::Uninitialized);
+QString TLogModel::DisplayText(const std::string& line, std::size_t limit) {
+    const bool cut = line.size() > limit;
+    const std::size_t shown = cut ? limit : line.size();
+    QString text(static_cast<qsizetype>(shown + (cut ? 1 : 0)), Qt::Uninitialized);
     QChar* out = text.data();
-    for (std::size_t i = 0; i < line.size(); ++i) {
+    if (cut) out[shown] = QChar(0x2026);
+    for (std::size_t i = 0; i < shown; ++i) {
         const auto code = static_cast<unsigned char>(line[i]);
         char16_t unit = codepage::ToWide(code);
         if (code < 0x20)
@@ -59,6 +59,9 @@ void TLogModel::Append(std::string line) {
 
 void TLogModel::Remove(int row) {
     beginRemoveRows(QModelIndex(), row, row);
+    // The first line going keeps every other line's serial; any other shifts the rows
+    // after it, so all of them get serials never given out before.
+    firstSerial_ += row == 0 ? 1 : lines_.size();
     if (row == 0)
         lines_.pop_front();
     else
@@ -68,8 +71,15 @@ void TLogModel::Remove(int row) {
 
 void TLogModel::Clear() {
     beginResetModel();
+    firstSerial_ += lines_.size();
     std::deque<std::string>().swap(lines_);  // give the memory back, not just the lines
     endResetModel();
+}
+
+void TLogModel::SetDisplayLimit(std::size_t chars) {
+    if (chars == displayLimit_) return;
+    displayLimit_ = chars;
+    if (Count() > 0) emit dataChanged(index(0), index(Count() - 1), {Qt::DisplayRole});
 }
 
 void TLogModel::SetItemHeight(int height) {
@@ -77,25 +87,7 @@ void TLogModel::SetItemHeight(int height) {
     if (Count() > 0) emit dataChanged(index(0), index(Count() - 1), {Qt::SizeHintRole});
 }
 
-// --- the view ----------------------------------------------------------------------------
-
 namespace {
-
-class LogView : public QListView {
-  public:
-    std::function<void()> copy;
-
-  protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        // The view's own copy would take the drawn symbols; the user wants the characters.
-        if (event->matches(QKeySequence::Copy) && copy) {
-            copy();
-            event->accept();
-            return;
-        }
-        QListView::keyPressEvent(event);
-    }
-};
 
 [[noreturn]] void OutOfBounds(int index) {
     throw EListError(AnsiString("List index out of bounds (" + std::to_string(index) + ")"));
@@ -103,8 +95,7 @@ class LogView : public QListView {
 
 class LogItems : public TStrings {
   public:
-    LogItems(TLogModel& model, std::function<void(int)> removed)
-        : model_(model), removed_(std::move(removed)) {}
+    explicit LogItems(TLogModel& model) : model_(model) {}
 
     int Count() const override { return model_.Count(); }
     AnsiString Strings(int index) const override {
@@ -123,12 +114,8 @@ class LogItems : public TStrings {
     void Delete(int index) override {
         if (index < 0 || index >= Count()) OutOfBounds(index);
         model_.Remove(index);
-        removed_(index);
     }
-    void Clear() override {
-        model_.Clear();
-        removed_(-1);
-    }
+    void Clear() override { model_.Clear(); }
 
   private:
     [[noreturn]] static void NoRoom() {
@@ -136,7 +123,6 @@ class LogItems : public TStrings {
     }
 
     TLogModel& model_;
-    std::function<void(int)> removed_;  // the row removed, -1 for all
 };
 
 }  // namespace
@@ -144,66 +130,25 @@ class LogItems : public TStrings {
 // --- TListBox ----------------------------------------------------------------------------
 
 TListBox::TListBox(TComponent* owner) : TWinControl(owner), model_(std::make_unique<TLogModel>()) {
-    items_ = std::make_unique<LogItems>(*model_, [this](int row) { RowsRemoved(row); });
-    auto* view = new LogView;
-    view_ = view;
-    view->copy = [this] { CopySelection(); };
-    // Uniform rows let the view place a million lines without measuring each.
-    view_->setUniformItemSizes(true);
-    view_->setSelectionMode(QAbstractItemView::SingleSelection);
-    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view_->setTextElideMode(Qt::ElideRight);
-    view_->setModel(model_.get());
+    items_ = std::make_unique<LogItems>(*model_);
+    view_ = new LogView(*model_);
+    view_->copy = [this] { CopySelection(); };
     AttachWidget(view_);
 }
 
-TListBox::~TListBox() {
-    view_->setModel(nullptr);
-}
+TListBox::~TListBox() = default;
 
 TStrings& TListBox::Items() {
     return *items_;
 }
 
 int TListBox::ItemIndex() const {
-    if (pendingSelection_) return pendingIndex_;
-    const QModelIndexList selected = view_->selectionModel()->selectedIndexes();
-    return selected.isEmpty() ? -1 : selected.first().row();
+    return view_->SelectedRow();
 }
 
 void TListBox::SetItemIndex(int index) {
     // Like the system's list, an index outside the lines selects nothing.
-    pendingIndex_ = index >= 0 && index < model_->Count() ? index : -1;
-    pendingSelection_ = true;
-    if (syncQueued_) return;
-    syncQueued_ = true;
-    // Selecting and scrolling per added line would cost the view a layout each time; the
-    // view catches up once, when the event loop next turns.
-    QMetaObject::invokeMethod(
-        view_, [this] { SyncSelection(); }, Qt::QueuedConnection);
-}
-
-void TListBox::SyncSelection() {
-    syncQueued_ = false;
-    if (!pendingSelection_) return;
-    pendingSelection_ = false;
-    QItemSelectionModel* selection = view_->selectionModel();
-    if (pendingIndex_ < 0 || pendingIndex_ >= model_->Count()) {
-        selection->clear();
-        return;
-    }
-    const QModelIndex index = model_->index(pendingIndex_);
-    selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    view_->scrollTo(index);
-}
-
-void TListBox::RowsRemoved(int row) {
-    if (!pendingSelection_) return;  // the view's selection follows the model by itself
-    if (row < 0 || row == pendingIndex_)
-        pendingIndex_ = -1;
-    else if (row < pendingIndex_)
-        --pendingIndex_;
+    view_->SelectRow(index, true);
 }
 
 void TListBox::CopySelection() {

@@ -14,8 +14,8 @@ class QPushButton;
 class QLineEdit;
 class QComboBox;
 class QCheckBox;
-class QListView;
 class TLogModel;
+class LogView;
 
 class TLabel : public TControl {
   public:
@@ -71,25 +71,20 @@ class TListBox : public TWinControl {
     ~TListBox() override;
     TStrings& Items();
     // -1 when nothing is selected. Setting it selects the line and brings it into view;
-    // the view catches up once per turn of the event loop, the index is right at once.
+    // the view draws it on the event loop's next turn, or within a frame while lines keep
+    // coming; the index is right at once.
     int ItemIndex() const;
     void SetItemIndex(int index);
     int ItemHeight() const { return itemHeight_; }
     void ReadProperty(const AnsiString& name, const TDfmValue& value, TReader& reader) override;
 
   private:
-    void SyncSelection();
-    void RowsRemoved(int row);
     void CopySelection();
 
     std::unique_ptr<TLogModel> model_;
     std::unique_ptr<TStrings> items_;
-    QListView* view_;
+    LogView* view_;
     int itemHeight_ = 13;
-    // The selection asked for and not yet shown by the view.
-    int pendingIndex_ = -1;
-    bool pendingSelection_ = false;
-    bool syncQueued_ = false;
 };
 
 enum class TComboBoxStyle { csDropDown, csSimple, csDropDownList };

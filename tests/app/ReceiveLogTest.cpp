@@ -3,10 +3,11 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QClipboard>
-#include <QListView>
 #include <QTest>
 
 #include "FormFixture.h"
+#include "platform/vcl/LogModel.h"
+#include "platform/vcl/LogView.h"
 #include "src/exchange/ReceiveLine.h"
 
 namespace {
@@ -41,9 +42,10 @@ TEST_F(ReceiveLogTest, EachChunkBecomesOneSelectedLine) {
     EXPECT_EQ(Last(), " 48    72    Hello\r\nthere");
     EXPECT_EQ(form->ListBox1->ItemIndex(), 1);
     // The view shows the newest line selected once the event loop has turned.
-    auto* view = qobject_cast<QListView*>(form->ListBox1->Widget());
-    ASSERT_TRUE(WaitFor([&] { return view->currentIndex().row() == 1; }));
-    EXPECT_TRUE(view->selectionModel()->isRowSelected(1, QModelIndex()));
+    auto* view = qobject_cast<LogView*>(form->ListBox1->Widget());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->SelectedRow(), 1);
+    EXPECT_TRUE(WaitFor([&] { return !view->RowRect(1).isEmpty(); }));
 }
 
 TEST_F(ReceiveLogTest, NewLineIsSelectedEvenAfterTheUserPickedAnother) {
@@ -76,14 +78,14 @@ TEST_F(ReceiveLogTest, EveryByteValueComesBackFromTheLines) {
 
 TEST_F(ReceiveLogTest, ControlCharactersAreDrawnAndNothingIsHidden) {
     Receive(std::string("A\0B\r\n", 5));
-    auto* view = qobject_cast<QListView*>(form->ListBox1->Widget());
-    const QString shown = view->model()->index(0, 0).data(Qt::DisplayRole).toString();
+    auto* view = qobject_cast<LogView*>(form->ListBox1->Widget());
+    const QString shown = view->Model()->index(0, 0).data(Qt::DisplayRole).toString();
     EXPECT_EQ(shown, QString::fromUtf8(" 41    65    A\u2400B\u240D\u240A"));
 }
 
 TEST_F(ReceiveLogTest, CopyPutsTheSelectedLineOnTheClipboard) {
     Receive("Merhaba ığüşöç"_ansi.Bytes());
-    auto* view = qobject_cast<QListView*>(form->ListBox1->Widget());
+    auto* view = qobject_cast<LogView*>(form->ListBox1->Widget());
     view->setFocus();
     QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8(" 4D    77    Merhaba ığüşöç"));

@@ -6,7 +6,6 @@
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QTest>
 

@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QListView>
+#include <QElapsedTimer>
+#include <QScrollBar>
 #include <QTest>
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/LogModel.h"
+#include "platform/vcl/LogView.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace {
@@ -20,11 +22,18 @@ class VclListBox : public testing::Test {
         list_->SetParent(&form_);
         list_->SetBounds(0, 0, 329, 280);
     }
-    QListView* View() const { return static_cast<QListView*>(list_->Widget()); }
-    QAbstractItemModel* Model() const { return View()->model(); }
-    int ViewRow() const {
-        const QModelIndexList rows = View()->selectionModel()->selectedIndexes();
-        return rows.size() == 1 ? rows.first().row() : -1;
+    LogView* View() const { return qobject_cast<LogView*>(list_->Widget()); }
+    QAbstractItemModel* Model() const { return View()->Model(); }
+    // Whether `row` is drawn wholly inside the view.
+    bool Shown(int row) const {
+        const QRect rect = View()->RowRect(row);
+        return !rect.isEmpty() && View()->viewport()->rect().contains(rect);
+    }
+    // Turns the event loop for a while: long enough for the view to finish its frame.
+    static void Settle() {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 3 * LogView::kFrame.count()) QTest::qWait(5);
     }
 
     TForm form_{nullptr};
@@ -49,30 +58,75 @@ TEST_F(VclListBox, ManyLinesAddTrimAndSelectAsTheLogDoes) {
     EXPECT_EQ(items.Count(), 40);
     EXPECT_EQ(items[0], AnsiString(std::to_string(kLines - 40)));
     EXPECT_EQ(list_->ItemIndex(), 39);  // the selected line moved up with the deletions
-    QApplication::processEvents();
-    EXPECT_EQ(ViewRow(), 39);
     EXPECT_EQ(Model()->index(39, 0).data().toString(), QString::number(kLines - 1));
+    form_.Show();
+    Settle();
+    EXPECT_TRUE(Shown(39));
+    EXPECT_EQ(View()->TopRow(), 40 - View()->RowsShown());
 }
 
-TEST_F(VclListBox, ViewSelectsAndShowsTheLineOnTheNextTurn) {
-    for (int i = 0; i < 500; ++i) list_->Items().Add(AnsiString("line " + std::to_string(i)));
+TEST_F(VclListBox, ViewShowsTheSelectedLineOnTheNextTurn) {
     form_.Show();
+    Settle();
+    for (int i = 0; i < 500; ++i) list_->Items().Add(AnsiString("line " + std::to_string(i)));
     list_->SetItemIndex(499);
     EXPECT_EQ(list_->ItemIndex(), 499);
+    EXPECT_FALSE(Shown(499));  // drawn when the handler that added the lines has returned
     QApplication::processEvents();
-    EXPECT_EQ(ViewRow(), 499);
-    EXPECT_EQ(View()->currentIndex().row(), 499);
-    const QRect shown = View()->visualRect(Model()->index(499, 0));
-    EXPECT_TRUE(View()->viewport()->rect().contains(shown)) << shown.y();
+    EXPECT_TRUE(Shown(499)) << View()->TopRow();
 
-    // The user's own pick is what ItemIndex reports once nothing is pending.
-    View()->setCurrentIndex(Model()->index(3, 0));
+    // What the user picks with the mouse is what ItemIndex reports.
+    Settle();
+    list_->SetItemIndex(2);
+    Settle();
+    QTest::mouseClick(View()->viewport(), Qt::LeftButton, {}, View()->RowRect(3).center());
     EXPECT_EQ(list_->ItemIndex(), 3);
     list_->SetItemIndex(-1);
     EXPECT_EQ(list_->ItemIndex(), -1);
-    QApplication::processEvents();
-    EXPECT_EQ(ViewRow(), -1);
 }
+
+TEST_F(VclListBox, LinesThatKeepComingAreShownWithinAFrame) {
+    form_.Show();
+    Settle();
+    // One line per turn of the loop, as a flood delivers them.
+    for (int i = 0; i < 200; ++i) {
+        list_->Items().Add(AnsiString(std::to_string(i)));
+        list_->SetItemIndex(i);
+        QApplication::processEvents();
+    }
+    Settle();
+    EXPECT_TRUE(Shown(199)) << View()->TopRow();
+    EXPECT_EQ(View()->verticalScrollBar()->maximum(), 200 - View()->RowsShown());
+}
+
+struct Key {
+    const char* name;
+    Qt::Key key;
+    int from;
+    int to;
+};
+
+class VclListBoxKeys : public VclListBox, public testing::WithParamInterface<Key> {};
+
+TEST_P(VclListBoxKeys, MoveTheSelectionAndKeepItShown) {
+    for (int i = 0; i < 100; ++i) list_->Items().Add(AnsiString(std::to_string(i)));
+    form_.Show();
+    list_->SetItemIndex(GetParam().from);
+    Settle();
+    QTest::keyClick(View(), GetParam().key);
+    const int shown = View()->RowsShown();
+    const int to = GetParam().to == -2 ? GetParam().from + shown : GetParam().to;
+    EXPECT_EQ(list_->ItemIndex(), std::clamp(to, 0, 99));
+    EXPECT_TRUE(Shown(list_->ItemIndex())) << View()->TopRow();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, VclListBoxKeys,
+    testing::Values(Key{"Up", Qt::Key_Up, 50, 49}, Key{"UpAtTheTop", Qt::Key_Up, 0, 0},
+                    Key{"Down", Qt::Key_Down, 50, 51}, Key{"DownAtTheEnd", Qt::Key_Down, 99, 99},
+                    Key{"PageDown", Qt::Key_PageDown, 10, -2}, Key{"Home", Qt::Key_Home, 70, 0},
+                    Key{"End", Qt::Key_End, 3, 99}),
+    [](const testing::TestParamInfo<Key>& info) { return info.param.name; });
 
 TEST_F(VclListBox, PendingSelectionFollowsDeletionsAndClear) {
     for (int i = 0; i < 5; ++i) list_->Items().Add(AnsiString(std::to_string(i)));
@@ -82,8 +136,6 @@ TEST_F(VclListBox, PendingSelectionFollowsDeletionsAndClear) {
     list_->SetItemIndex(3);
     list_->Items().Clear();
     EXPECT_EQ(list_->ItemIndex(), -1);
-    QApplication::processEvents();
-    EXPECT_EQ(ViewRow(), -1);
     EXPECT_EQ(Model()->rowCount(), 0);
 }
 

@@ -1,0 +1,271 @@
+#include "platform/vcl/LogView.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <algorithm>
+
+#include "platform/vcl/LogModel.h"
+
+LogView::LogView(TLogModel& model, QWidget* parent) : QAbstractScrollArea(parent), model_(model) {
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    verticalScrollBar()->setSingleStep(1);
+
+    frame_.setSingleShot(true);
+    frame_.setInterval(kFrame);
+    connect(&frame_, &QTimer::timeout, this, [this] {
+        if (!std::exchange(pending_, false)) return;
+        Refresh();
+        frame_.start();  // still busy: the next changes wait for the next frame
+    });
+
+    connect(&model_, &QAbstractItemModel::rowsInserted, this, [this] { Changed(); });
+    connect(&model_, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex&, int first, int last) { RowsRemoved(first, last); });
+    connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
+        selected_ = -1;
+        layouts_.clear();
+        Changed();
+    });
+    connect(&model_, &QAbstractItemModel::dataChanged, this, [this] {
+        layouts_.clear();
+        Changed();
+    });
+}
+
+int LogView::RowHeight() const {
+    return std::max(1, model_.ItemHeight());
+}
+
+int LogView::RowsShown() const {
+    return std::max(1, viewport()->height() / RowHeight());
+}
+
+int LogView::TopRow() const {
+    return verticalScrollBar()->value();
+}
+
+QRect LogView::RowRect(int row) const {
+    const int offset = row - TopRow();
+    if (row < 0 || row >= model_.Count() || offset < 0) return QRect();
+    const int top = offset * RowHeight();
+    if (top >= viewport()->height()) return QRect();
+    return QRect(0, top, viewport()->width(), RowHeight());
+}
+
+int LogView::RowAt(QPoint point) const {
+    if (point.y() < 0 || !viewport()->rect().contains(point)) return -1;
+    const int row = TopRow() + point.y() / RowHeight();
+    return row < model_.Count() ? row : -1;
+}
+
+void LogView::SelectRow(int row, bool show) {
+    selected_ = row >= 0 && row < model_.Count() ? row : -1;
+    follow_ = show && selected_ >= 0;
+    Changed();
+}
+
+void LogView::RowsRemoved(int first, int last) {
+    const int count = last - first + 1;
+    if (selected_ > last)
+        selected_ -= count;
+    else if (selected_ >= first)
+        selected_ = -1;
+    Changed();
+}
+
+void LogView::Changed() {
+    if (frame_.isActive()) {
+        pending_ = true;
+        return;
+    }
+    frame_.start();
+    if (queued_) return;
+    queued_ = true;
+    // On the loop's next turn, so all of one handler's changes are drawn once.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            queued_ = false;
+            Refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+void LogView::Refresh() {
+    UpdateScrollRange();
+    if (std::exchange(follow_, false)) Show(selected_);
+    viewport()->update();
+}
+
+void LogView::UpdateScrollRange() {
+    QScrollBar* bar = verticalScrollBar();
+    const int shown = RowsShown();
+    bar->setPageStep(shown);
+    bar->setRange(0, std::max(0, model_.Count() - shown));
+}
+
+void LogView::Show(int row) {
+    if (row < 0) return;
+    QScrollBar* bar = verticalScrollBar();
+    const int shown = RowsShown();
+    if (row < bar->value())
+        bar->setValue(row);
+    else if (row >= bar->value() + shown)
+        bar->setValue(row - shown + 1);
+}
+
+void LogView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    // No glyph of the log's faces is narrower than 2 pixels but the zero-width ones, so a
+    // row never shows more than half its width in characters.
+    model_.SetDisplayLimit(static_cast<std::size_t>(std::max(viewport()->width(), 0)) / 2 + 16);
+    UpdateScrollRange();
+}
+
+void LogView::scrollContentsBy(int, int) {
+    viewport()->update();
+}
+
+void LogView::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    const int height = RowHeight();
+    const QRect area = event->rect();
+    const int width = viewport()->width();
+    for (int row = TopRow() + area.top() / height, y = (area.top() / height) * height;
+         row < model_.Count() && y <= area.bottom(); ++row, y += height)
+        DrawRow(painter, row, QRect(0, y, width, height));
+}
+
+void LogView::DrawRow(QPainter& painter, int row, const QRect& rect) {
+    QStyleOptionViewItem option;
+    option.initFrom(this);
+    option.rect = rect;
+    option.font = font();
+    option.showDecorationSelected = true;
+    option.viewItemPosition = QStyleOptionViewItem::OnlyOne;
+    option.state &= ~QStyle::State_HasFocus;
+    const bool selected = row == selected_;
+    if (selected) {
+        option.state |= QStyle::State_Selected;
+        if (hasFocus()) option.state |= QStyle::State_HasFocus;
+    }
+    QStyle* s = style();
+    s->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, &painter, this);
+
+    const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (option.state & QStyle::State_Active) ? QPalette::Normal
+                                                                               : QPalette::Inactive;
+    const int margin = s->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const QRect text = rect.adjusted(margin, 0, -margin, 0);
+    const QStaticText& layout = Layout(row, text.width(), option.font);
+    painter.save();
+    painter.setFont(option.font);
+    painter.setPen(
+        option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter.setClipRect(text);
+    painter.drawStaticText(
+        QPointF(text.left(), text.top() + (text.height() - layout.size().height()) / 2), layout);
+    painter.restore();
+
+    if (option.state & QStyle::State_HasFocus) {
+        QStyleOptionFocusRect focus;
+        focus.QStyleOption::operator=(option);
+        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        focus.backgroundColor = option.palette.color(group, QPalette::Highlight);
+        s->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
+}
+
+const QStaticText& LogView::Layout(int row, int width, const QFont& font) {
+    if (width != layoutWidth_ || font != layoutFont_ || model_.DisplayLimit() != layoutLimit_ ||
+        layouts_.size() > kKept) {
+        layouts_.clear();
+        layoutWidth_ = width;
+        layoutFont_ = font;
+        layoutLimit_ = model_.DisplayLimit();
+    }
+    const std::uint64_t serial = model_.Serial(row);
+    auto found = layouts_.find(serial);
+    if (found != layouts_.end()) return found->second;
+    const QString shown = QFontMetrics(font).elidedText(
+        TLogModel::DisplayText(model_.Line(row), layoutLimit_), Qt::ElideRight, width);
+    QStaticText layout(shown);
+    layout.setTextFormat(Qt::PlainText);
+    layout.prepare(QTransform(), font);
+    return layouts_.emplace(serial, std::move(layout)).first->second;
+}
+
+void LogView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        const int row = RowAt(event->position().toPoint());
+        if (row >= 0) {
+            selected_ = row;
+            viewport()->update();
+        }
+    }
+    QAbstractScrollArea::mousePressEvent(event);
+}
+
+void LogView::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        if (copy) copy();
+        event->accept();
+        return;
+    }
+    const int count = model_.Count();
+    if (count == 0) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    const int at = selected_ < 0 ? TopRow() : selected_;
+    int to;
+    switch (event->key()) {
+        case Qt::Key_Up:
+            to = at - (selected_ < 0 ? 0 : 1);
+            break;
+        case Qt::Key_Down:
+            to = at + (selected_ < 0 ? 0 : 1);
+            break;
+        case Qt::Key_PageUp:
+            to = at - RowsShown();
+            break;
+        case Qt::Key_PageDown:
+            to = at + RowsShown();
+            break;
+        case Qt::Key_Home:
+            to = 0;
+            break;
+        case Qt::Key_End:
+            to = count - 1;
+            break;
+        default:
+            QAbstractScrollArea::keyPressEvent(event);
+            return;
+    }
+    selected_ = std::clamp(to, 0, count - 1);
+    Show(selected_);
+    viewport()->update();
+    event->accept();
+}
+
+void LogView::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void LogView::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}

@@ -1,0 +1,84 @@
+// The view of a list box's lines. Every row is one line of the model, all rows are as high,
+// and one row at most is selected, so everything the view does costs the same whether the
+// model holds ten lines or ten million: it scrolls by rows, finds the row under a point by
+// division and keeps no per-row state. (QListView lays out every row again whenever one is
+// added, which makes a long log slower with every line.)
+//
+// Changes of the model or the selection are drawn at once when the log was quiet, and at
+// most once a frame while they keep coming: a flood adds a line per chunk received, far more
+// often than anybody can see.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QFont>
+#include <QStaticText>
+#include <QTimer>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+
+class TLogModel;
+
+class LogView : public QAbstractScrollArea {
+    Q_OBJECT
+
+  public:
+    // How often a log that keeps changing is drawn.
+    static constexpr std::chrono::milliseconds kFrame{40};
+
+    explicit LogView(TLogModel& model, QWidget* parent = nullptr);
+
+    TLogModel* Model() const { return &model_; }
+    // -1 when no row is selected.
+    int SelectedRow() const { return selected_; }
+    // Selects `row` (-1 for none) and, with `show`, scrolls it into view when the view is
+    // next drawn.
+    void SelectRow(int row, bool show);
+    // The first row shown, once the view has caught up.
+    int TopRow() const;
+    // How many rows fit wholly.
+    int RowsShown() const;
+    // Where `row` is drawn in the viewport; empty when it is scrolled out of sight.
+    QRect RowRect(int row) const;
+    // The row under a viewport point, -1 for none.
+    int RowAt(QPoint point) const;
+
+    // Ctrl+C; the view does not know what the user wants to copy.
+    std::function<void()> copy;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+  private:
+    int RowHeight() const;
+    void RowsRemoved(int first, int last);
+    // Something to draw: now, or at the end of the frame when one is running.
+    void Changed();
+    void Refresh();
+    void UpdateScrollRange();
+    void Show(int row);
+    void DrawRow(QPainter& painter, int row, const QRect& rect);
+    const QStaticText& Layout(int row, int width, const QFont& font);
+
+    TLogModel& model_;
+    int selected_ = -1;
+    bool follow_ = false;   // bring the selected row into view at the next refresh
+    bool pending_ = false;  // changed during the running frame
+    bool queued_ = false;   // a refresh waits for the event loop's next turn
+    QTimer frame_;
+
+    // Laid-out texts of the rows drawn lately, by the model's line serial. A repaint draws
+    // every visible row again; shaping their text each time was most of the work.
+    static constexpr std::size_t kKept = 1024;
+    std::unordered_map<std::uint64_t, QStaticText> layouts_;
+    int layoutWidth_ = -1;
+    QFont layoutFont_;
+    std::size_t layoutLimit_ = 0;
+};

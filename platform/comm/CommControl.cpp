@@ -10,7 +10,11 @@
 
 namespace comm {
 
-CommControl::CommControl(const PersistedState& state) : state_(state) {}
+CommControl::CommControl(const PersistedState& state) : state_(state) {
+    gather_.setSingleShot(true);
+    gather_.setTimerType(Qt::PreciseTimer);
+    connect(&gather_, &QTimer::timeout, this, &CommControl::gatherEnded);
+}
 
 CommControl::~CommControl() {
     close();
@@ -124,6 +128,7 @@ void CommControl::open() {
 
 void CommControl::close() {
     draining_ = false;
+    gather_.stop();
     if (!link_) return;
     // Closing may still read and fail; nothing of that is news to anyone now.
     disconnect(link_.get(), nullptr, this, nullptr);
@@ -141,6 +146,7 @@ void CommControl::onLost() {
 
 void CommControl::discardLink() {
     draining_ = false;
+    gather_.stop();
     if (!link_) return;
     disconnect(link_.get(), nullptr, this, nullptr);
     link_.release()->deleteLater();
@@ -151,7 +157,30 @@ bool CommControl::dataWaiting() const {
 }
 
 void CommControl::onReadyRead() {
-    // One queued delivery gathers every readyRead of this event-loop turn.
+    if (deliveryQueued_ || gather_.isActive() || resuming_) return;
+    const auto since = std::chrono::steady_clock::now() - lastDelivery_;
+    if (since >= kGather) {
+        // Quiet until now: no one waits for more.
+        queueDelivery();
+        return;
+    }
+    // More, soon after the last delivery: take in the rest of the gathering time with it. A
+    // trickle of small reads need not wake the process meanwhile; a flood's reads are large
+    // and go on, so the device's buffer never fills.
+    if (lastDeliverySize_ < kTrickle) link_->pauseReading();
+    gather_.start(std::chrono::ceil<std::chrono::milliseconds>(kGather - since));
+}
+
+void CommControl::gatherEnded() {
+    if (!link_) return;
+    resuming_ = true;
+    link_->resumeReading();
+    resuming_ = false;
+    if (dataWaiting() || draining_) queueDelivery();
+}
+
+void CommControl::queueDelivery() {
+    // One queued delivery takes every readyRead of this event-loop turn.
     if (deliveryQueued_) return;
     deliveryQueued_ = true;
     QMetaObject::invokeMethod(this, &CommControl::deliver, Qt::QueuedConnection);
@@ -168,6 +197,8 @@ void CommControl::deliver() {
         return;
     }
     commEvent_ = kComEvReceive;
+    lastDelivery_ = std::chrono::steady_clock::now();
+    lastDeliverySize_ = link_->bytesAvailable();
     inHandler_ = true;
     const QPointer<CommControl> alive(this);
     try {

@@ -20,6 +20,8 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -45,6 +47,11 @@ inline constexpr std::int16_t kComEvReceive = 2;
 
 // How long closing waits for output that has not left yet.
 inline constexpr std::chrono::milliseconds kCloseDrainBound{2000};
+// What arrives within this time of the last OnComm waits for the next one, so a byte that
+// comes alone is late by no more than this.
+inline constexpr std::chrono::milliseconds kGather{4};
+// A delivery smaller than this was a trickle: the link may stop reading while it gathers.
+inline constexpr qint64 kTrickle = 256;
 
 class CommControl final : public QObject, public IOleControl {
     Q_OBJECT
@@ -75,6 +82,8 @@ class CommControl final : public QObject, public IOleControl {
     void discardLink();
 
     void onReadyRead();
+    void queueDelivery();
+    void gatherEnded();
     void deliver();
     bool dataWaiting() const;
 
@@ -86,6 +95,12 @@ class CommControl final : public QObject, public IOleControl {
     bool inHandler_ = false;
     bool arrivedDuringHandler_ = false;
     bool draining_ = false;
+    // Data that keeps coming is handed to OnComm at most once per kGather: one handler call,
+    // one log line and one look at the device for many small reads.
+    QTimer gather_;
+    std::chrono::steady_clock::time_point lastDelivery_{};
+    qint64 lastDeliverySize_ = 0;
+    bool resuming_ = false;
 };
 
 // Makes the control creatable by its class identifier. Linking seriport_comm does this

@@ -45,6 +45,11 @@ class Link : public QObject {
     // Changes the line while open. When the device refuses, raises and leaves the link
     // either on its previous parameters or, if even those no longer take, closed.
     virtual void applySettings(const LineSettings& line) = 0;
+    // While the receiver gathers a trickle, the link may leave what arrives in the kernel's
+    // buffer rather than wake the process for every byte. resumeReading takes in what came
+    // meanwhile (emitting readyRead if anything did) before it returns.
+    virtual void pauseReading() {}
+    virtual void resumeReading() {}
 
   signals:
     // New bytes are waiting. Emitted on the event-loop thread.

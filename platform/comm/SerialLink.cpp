@@ -1,5 +1,6 @@
 #include "platform/comm/SerialLink.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/comm/Device.h"
@@ -218,6 +219,23 @@ QByteArray SerialLink::read(qint64 maxBytes) {
     QByteArray head = leftover_.left(maxBytes);
     leftover_.remove(0, maxBytes);
     return head;
+}
+
+void SerialLink::pauseReading() {
+    if (!port_.isOpen() || paused_) return;
+    paused_ = true;
+    // Qt reads from the device only while its buffer is below the limit; once the limit is
+    // reached it stops listening until the limit is lifted.
+    port_.setReadBufferSize(std::max<qint64>(1, port_.bytesAvailable()));
+}
+
+void SerialLink::resumeReading() {
+    if (!std::exchange(paused_, false) || !port_.isOpen()) return;
+    port_.setReadBufferSize(0);
+    // What the kernel kept is taken now, so it goes out with this delivery; a wait that
+    // finds nothing reports a timeout, which means nothing here.
+    if (!port_.waitForReadyRead(0) && port_.isOpen() && port_.error() == QSerialPort::TimeoutError)
+        port_.clearError();
 }
 
 void SerialLink::onError(QSerialPort::SerialPortError error) {

@@ -25,6 +25,8 @@ class SerialLink final : public Link {
     }
     qint64 bytesToWrite() const override { return port_.bytesToWrite(); }
     void applySettings(const LineSettings& line) override;
+    void pauseReading() override;
+    void resumeReading() override;
 
   private:
     void onError(QSerialPort::SerialPortError error);
@@ -41,6 +43,7 @@ class SerialLink final : public Link {
     // Received before the device went away and not read yet.
     QByteArray leftover_;
     QString lostReason_;
+    bool paused_ = false;
 };
 
 }  // namespace comm

@@ -36,10 +36,12 @@ LogView::LogView(TLogModel& model, QWidget* parent) : QAbstractScrollArea(parent
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
         selected_ = -1;
         layouts_.clear();
+        drawnValid_ = false;
         Changed();
     });
     connect(&model_, &QAbstractItemModel::dataChanged, this, [this] {
         layouts_.clear();
+        drawnValid_ = false;
         Changed();
     });
 }
@@ -78,6 +80,7 @@ void LogView::SelectRow(int row, bool show) {
 
 void LogView::RowsRemoved(int first, int last) {
     const int count = last - first + 1;
+    if (first > 0) drawnValid_ = false;  // the rows below moved up in place
     if (selected_ > last)
         selected_ -= count;
     else if (selected_ >= first)
@@ -103,10 +106,59 @@ void LogView::Changed() {
         Qt::QueuedConnection);
 }
 
+void LogView::RedrawAll() {
+    drawnValid_ = false;
+    viewport()->update();
+}
+
+std::uint64_t LogView::SelectedSerial() const {
+    return selected_ < 0 ? UINT64_MAX : model_.Serial(selected_);
+}
+
 void LogView::Refresh() {
+    refreshing_ = true;
     UpdateScrollRange();
     if (std::exchange(follow_, false)) Show(selected_);
-    viewport()->update();
+    refreshing_ = false;
+
+    const int count = model_.Count();
+    const int top = TopRow();
+    const int shown = RowsShown() + 1;  // the partly visible row at the bottom as well
+    const std::uint64_t topSerial = count > 0 ? model_.Serial(top) : 0;
+    const std::uint64_t endSerial = model_.Serial(std::min(count, top + shown));
+    const std::uint64_t selected = SelectedSerial();
+    const int height = RowHeight();
+    auto updateLine = [&](std::uint64_t serial) {
+        if (serial == UINT64_MAX || serial < topSerial || serial >= endSerial) return;
+        viewport()->update(0, static_cast<int>(serial - topSerial) * height, viewport()->width(),
+                           height);
+    };
+
+    // Lines only ever go from the front and come at the end, so what was drawn is still
+    // right, moved up by the lines that scrolled out; serials that jumped mean anything else.
+    const bool same = drawnValid_ && count > 0 && topSerial >= drawnTop_ &&
+                      topSerial - drawnTop_ < static_cast<std::uint64_t>(shown) &&
+                      endSerial >= drawnEnd_;
+    if (!same) {
+        RedrawAll();
+    } else {
+        const int moved = static_cast<int>(topSerial - drawnTop_);
+        if (moved > 0) viewport()->scroll(0, -moved * height);
+        for (std::uint64_t serial = std::max(drawnEnd_, topSerial); serial < endSerial; ++serial)
+            updateLine(serial);
+        if (selected != drawnSelected_) {
+            updateLine(drawnSelected_);
+            updateLine(selected);
+        }
+        // Below the last line: what a shorter log left there.
+        if (count < top + shown)
+            viewport()->update(0, (count - top) * height, viewport()->width(),
+                               viewport()->height());
+    }
+    drawnValid_ = count > 0;
+    drawnTop_ = topSerial;
+    drawnEnd_ = endSerial;
+    drawnSelected_ = selected;
 }
 
 void LogView::UpdateScrollRange() {
@@ -128,6 +180,7 @@ void LogView::Show(int row) {
 
 void LogView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
+    drawnValid_ = false;
     // No glyph of the log's faces is narrower than 2 pixels but the zero-width ones, so a
     // row never shows more than half its width in characters.
     model_.SetDisplayLimit(static_cast<std::size_t>(std::max(viewport()->width(), 0)) / 2 + 16);
@@ -135,7 +188,8 @@ void LogView::resizeEvent(QResizeEvent* event) {
 }
 
 void LogView::scrollContentsBy(int, int) {
-    viewport()->update();
+    // A refresh that scrolls draws what it must itself; the user's scrolling redraws it all.
+    if (!refreshing_) RedrawAll();
 }
 
 void LogView::paintEvent(QPaintEvent* event) {
@@ -199,8 +253,8 @@ const QStaticText& LogView::Layout(int row, int width, const QFont& font) {
     const std::uint64_t serial = model_.Serial(row);
     auto found = layouts_.find(serial);
     if (found != layouts_.end()) return found->second;
-    const QString shown = QFontMetrics(font).elidedText(
-        TLogModel::DisplayText(model_.Line(row), layoutLimit_), Qt::ElideRight, width);
+    // Cut at the row's edge by the clip, not elided: eliding would shape every line twice.
+    const QString shown = TLogModel::DisplayText(model_.Line(row), layoutLimit_);
     QStaticText layout(shown);
     layout.setTextFormat(Qt::PlainText);
     layout.prepare(QTransform(), font);
@@ -212,7 +266,7 @@ void LogView::mousePressEvent(QMouseEvent* event) {
         const int row = RowAt(event->position().toPoint());
         if (row >= 0) {
             selected_ = row;
-            viewport()->update();
+            RedrawAll();
         }
     }
     QAbstractScrollArea::mousePressEvent(event);
@@ -256,16 +310,16 @@ void LogView::keyPressEvent(QKeyEvent* event) {
     }
     selected_ = std::clamp(to, 0, count - 1);
     Show(selected_);
-    viewport()->update();
+    RedrawAll();
     event->accept();
 }
 
 void LogView::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
-    viewport()->update();
+    RedrawAll();
 }
 
 void LogView::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
-    viewport()->update();
+    RedrawAll();
 }

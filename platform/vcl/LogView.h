@@ -62,6 +62,10 @@ class LogView : public QAbstractScrollArea {
     // Something to draw: now, or at the end of the frame when one is running.
     void Changed();
     void Refresh();
+    // The whole viewport again, at the next paint.
+    void RedrawAll();
+    // The serial of the selected line, UINT64_MAX for none.
+    std::uint64_t SelectedSerial() const;
     void UpdateScrollRange();
     void Show(int row);
     void DrawRow(QPainter& painter, int row, const QRect& rect);
@@ -73,6 +77,14 @@ class LogView : public QAbstractScrollArea {
     bool pending_ = false;  // changed during the running frame
     bool queued_ = false;   // a refresh waits for the event loop's next turn
     QTimer frame_;
+
+    // What the screen shows, by line serial, as of the last refresh: a refresh then scrolls
+    // the drawn rows and draws only the rows that are new or changed their selection.
+    bool drawnValid_ = false;
+    bool refreshing_ = false;
+    std::uint64_t drawnTop_ = 0;
+    std::uint64_t drawnEnd_ = 0;       // one past the last line drawn
+    std::uint64_t drawnSelected_ = 0;  // UINT64_MAX for none
 
     // Laid-out texts of the rows drawn lately, by the model's line serial. A repaint draws
     // every visible row again; shaping their text each time was most of the work.

@@ -66,7 +66,9 @@ TEST_F(LoopTest, NoNewNotificationWithoutNewData) {
     Settle();
     ASSERT_EQ(events, 1);
     Output("second");
-    Settle();
+    // Soon after the first: it comes once the gathering time is over.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events >= 2; }, 1000));
+    QTest::qWait(static_cast<int>(4 * comm::kGather.count()));
     EXPECT_EQ(events, 2);
     EXPECT_EQ(Input(), "firstsecond");
 }

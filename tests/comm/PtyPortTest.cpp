@@ -138,6 +138,34 @@ TEST_F(PtyTest, EveryByteValueReceivedIsReadAcrossNotifications) {
     EXPECT_GE(events, 2);
 }
 
+TEST_F(PtyTest, ATrickleOfSingleBytesIsGatheredAndNothingIsLost) {
+    std::string sent;
+    for (int i = 0; i < 400; ++i) sent += static_cast<char>(i * 7);
+    std::string received;
+    // The real event loop, which sleeps only until something happens (qWaitFor naps).
+    QEventLoop loop;
+    onComm = [&] {
+        received += Input();
+        if (received.size() >= sent.size()) loop.quit();
+    };
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    SetPortOpen(true);
+    // A byte at a time, about as fast as 115200 baud delivers them.
+    std::thread far([&] {
+        for (char c : sent) {
+            pty.Write(std::string(1, c));
+            std::this_thread::sleep_for(std::chrono::microseconds(90));
+        }
+    });
+    loop.exec();
+    far.join();
+    ASSERT_EQ(received.size(), sent.size());
+    EXPECT_EQ(received, sent);
+    // Woken per byte, the handler would run hundreds of times; gathering for a few
+    // milliseconds makes it dozens at most.
+    EXPECT_LT(events, static_cast<int>(sent.size()) / 4) << events << " notifications";
+}
+
 struct Usage {
     double cpuSeconds;
     long wakeups;  // voluntary context switches: each time the process blocked and woke

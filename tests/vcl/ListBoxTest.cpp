@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -97,6 +101,53 @@ TEST_F(VclListBox, LinesThatKeepComingAreShownWithinAFrame) {
     Settle();
     EXPECT_TRUE(Shown(199)) << View()->TopRow();
     EXPECT_EQ(View()->verticalScrollBar()->maximum(), 200 - View()->RowsShown());
+}
+
+// The view draws only what changed since its last refresh; the pixels on screen must be
+// those a redraw of everything would give.
+TEST_F(VclListBox, WhatIsOnScreenIsWhatAFullRedrawDraws) {
+    form_.Show();
+    Settle();
+    auto onScreen = [&] {
+        QWidget* viewport = View()->viewport();
+        const QPoint at = viewport->mapTo(viewport->window(), QPoint(0, 0));
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(viewport->window()->winId(), at.x(), at.y(), viewport->width(),
+                         viewport->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    auto redrawn = [&] {
+        return View()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    TStrings& items = list_->Items();
+    // `n` lines, `together` of them at a time, a frame apart: the view scrolls by as many.
+    auto add = [&](int n, int together, bool trim) {
+        for (int i = 0; i < n; ++i) {
+            items.Add(AnsiString("line " + std::to_string(items.Count()) + " \xDE\xFD"));
+            if (trim && items.Count() > 40) items.Delete(0);
+            list_->SetItemIndex(items.Count() - 1);
+            if (i % together == together - 1) QTest::qWait(LogView::kFrame.count() + 10);
+        }
+        Settle();
+    };
+    add(5, 1, false);  // a short log: rows below it stay empty
+    EXPECT_EQ(onScreen(), redrawn());
+    add(30, 1, false);  // scrolling by a row
+    EXPECT_EQ(onScreen(), redrawn());
+    add(30, 7, false);  // by several
+    EXPECT_EQ(onScreen(), redrawn());
+    add(20, 1, true);  // the oldest line goes as each new one comes
+    EXPECT_EQ(onScreen(), redrawn());
+    add(30, 4, true);
+    EXPECT_EQ(onScreen(), redrawn());
+    items.Delete(20);  // a line from the middle
+    list_->SetItemIndex(3);
+    Settle();
+    EXPECT_EQ(onScreen(), redrawn());
+    items.Clear();
+    Settle();
+    EXPECT_EQ(onScreen(), redrawn());
 }
 
 struct Key {

@@ -3,6 +3,7 @@
 // line and the 1254 conversions run over chunks of 1, 64 and 4096 bytes: the allocations
 // per call must not grow with the chunk.
 #include <benchmark/benchmark.h>
+#include <algorithm>
 
 #include <atomic>
 #include <cstdio>
@@ -93,8 +94,11 @@ int main(int argc, char** argv) {
     bench::Report report("7: hot functions, allocations per call (1 byte vs 4096 bytes)");
     const AnsiString small = Chunk(1), large = Chunk(4096);
     const WideString smallWide = AnsiToWide(small), largeWide = AnsiToWide(large);
+    // A short text fits in the string itself (no allocation at all); a long one takes its
+    // one block. Anything more for the long one would be an allocation per byte or so.
     auto row = [&](const std::string& name, std::uint64_t a, std::uint64_t b) {
-        report.Figure(name, std::to_string(a) + " / " + std::to_string(b), "same for both", a == b);
+        report.Figure(name, std::to_string(a) + " / " + std::to_string(b), "4096 bytes: <= 1",
+                      b <= std::max<std::uint64_t>(a, 1));
     };
     row("ReceiveLine", AllocsOf([&] { benchmark::DoNotOptimize(exchange::ReceiveLine(small)); }),
         AllocsOf([&] { benchmark::DoNotOptimize(exchange::ReceiveLine(large)); }));

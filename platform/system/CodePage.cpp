@@ -37,12 +37,16 @@ struct Tables {
     // Every unit the page uses is below 0x2200, so a direct table stays small (8.5 KiB).
     static constexpr char16_t kLimit = 0x2200;
     std::array<short, kLimit> fromWide{};
+    // Every unit to its byte, '?' where the page has none: one load per unit, no branch.
+    std::array<unsigned char, 0x10000> toAnsi{};
 
     constexpr Tables() {
         for (auto& b : fromWide) b = -1;
+        for (auto& b : toAnsi) b = '?';
         for (unsigned c = 0; c < 256; ++c) {
             toWide[c] = Map(c);
             fromWide[toWide[c]] = static_cast<short>(c);
+            toAnsi[toWide[c]] = static_cast<unsigned char>(c);
         }
     }
 };
@@ -79,10 +83,9 @@ WideString AnsiToWide(const AnsiString& text) {
 }
 
 AnsiString WideToAnsi(std::u16string_view text) {
+    // Straight from the table: every received chunk passes through here.
     std::string out(text.size(), '\0');
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto code = codepage::FromWide(text[i]);
-        out[i] = static_cast<char>(code ? *code : '?');
-    }
+    char* to = out.data();
+    for (const char16_t unit : text) *to++ = static_cast<char>(kTables.toAnsi[unit]);
     return AnsiString(std::move(out));
 }

@@ -3,6 +3,7 @@
 // split at every byte boundary, since TCP delivers in whatever pieces it likes.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,11 @@ struct DataRow {
     std::string data;
 };
 
+// ctest lists a test by its row's name, not the row's bytes.
+void PrintTo(const DataRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class TelnetData : public testing::TestWithParam<DataRow> {};
 
 TEST_P(TelnetData, DecodesTheSameInOnePieceAndSplitAnywhere) {
@@ -130,6 +136,10 @@ struct NegotiationRow {
     std::string answer;
     Agreement comPort;
 };
+
+void PrintTo(const NegotiationRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class TelnetNegotiation : public testing::TestWithParam<NegotiationRow> {};
 
@@ -238,6 +248,10 @@ struct ReplyRow {
     Reply reply;
     std::string refusal;
 };
+
+void PrintTo(const ReplyRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class TelnetLineReply : public testing::TestWithParam<ReplyRow> {};
 

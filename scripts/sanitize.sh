@@ -13,7 +13,10 @@ cmake --build "$ASAN_BUILD" --parallel "${SERIPORT_JOBS:-2}"
 
 REPORTS=$(mktemp -d)
 trap 'rm -rf "$REPORTS"' EXIT
-export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:log_path=$REPORTS/asan
+# No strict_string_checks: with it, ASan's strndup reads its whole length bound, and Debian
+# 12's libxkbcommon-x11 (which Qt's xcb plugin calls at start-up) passes a bound beyond the
+# end of an X reply whose string does end within it.
+export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:log_path=$REPORTS/asan
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:log_path=$REPORTS/ubsan
 # Only leaks whose every frame is inside a system library are suppressed there.
 export LSAN_OPTIONS=suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0

@@ -58,6 +58,13 @@ constexpr auto kLossBound = 2000ms;
 // A port that spins after a hangup keeps one core busy; an idle process does not wake.
 constexpr double kIdleShare = 0.10;
 constexpr std::size_t kResidentSlack = 1u << 20;
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer keeps freed blocks in quarantine, so resident memory grows by design
+// there; its own leak check stands in for this one.
+constexpr bool kResidentIsTheProgramsOwn = false;
+#else
+constexpr bool kResidentIsTheProgramsOwn = true;
+#endif
 constexpr int kDescriptorSlack = 2;
 
 TEST_P(DeviceLoss, EachTimeThePortClosesItselfAndReopensOnceTheDeviceIsBack) {
@@ -137,7 +144,7 @@ TEST_P(DeviceLoss, EachTimeThePortClosesItselfAndReopensOnceTheDeviceIsBack) {
               << " " << resident / 1024 << " KiB (" << growth / 1024 << " KiB); descriptors "
               << descriptorsAtBaseline << " -> " << descriptors << "\n";
     RecordProperty("worst_loss_ms", static_cast<int>(worstLoss.count()));
-    EXPECT_LE(growth, static_cast<long long>(kResidentSlack));
+    if (kResidentIsTheProgramsOwn) EXPECT_LE(growth, static_cast<long long>(kResidentSlack));
     EXPECT_LE(descriptors, descriptorsAtBaseline + kDescriptorSlack);
 }
 

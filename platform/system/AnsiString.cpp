@@ -7,17 +7,33 @@
 namespace {
 
 // Decodes one UTF-8 sequence at `i`; throws on malformed input (literals are ours to fix).
+// Overlong forms ("\xC0\xAF" for '/'), surrogates and values past U+10FFFF are malformed:
+// a text has one UTF-8 form, so a check made on it holds for what it decodes to.
 char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
     const auto lead = static_cast<unsigned char>(s[i++]);
     if (lead < 0x80) return lead;
-    int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-    if (extra < 0) throw std::invalid_argument("malformed UTF-8 text");
+    int extra;
+    char32_t least;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        extra = 1;
+        least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        extra = 2;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        extra = 3;
+        least = 0x10000;
+    } else {
+        throw std::invalid_argument("malformed UTF-8 text");
+    }
     char32_t cp = lead & (0x3F >> extra);
     while (extra-- > 0) {
         if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80)
             throw std::invalid_argument("malformed UTF-8 text");
         cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
     }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        throw std::invalid_argument("malformed UTF-8 text");
     return cp;
 }
 

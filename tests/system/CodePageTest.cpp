@@ -52,3 +52,23 @@ TEST(CodePage, LiteralOutsideThePageIsRefused) {
     EXPECT_THROW(AnsiString::FromUtf8("Ж"), std::invalid_argument);
     EXPECT_THROW(AnsiString::FromUtf8("\xC3"), std::invalid_argument);
 }
+
+// Each of these has a character of the page in it only if read carelessly.
+TEST(CodePage, MalformedUtf8IsRefusedStrictlyAndReadAsQuestionMarksOtherwise) {
+    struct Row {
+        const char* why;
+        std::string utf8;
+    };
+    for (const Row& row :
+         {Row{"overlong slash", "\xC0\xAF"}, Row{"overlong A", "\xC1\x81"},
+          Row{"overlong three bytes", "\xE0\x81\x81"},
+          Row{"overlong four bytes", "\xF0\x80\x81\x81"}, Row{"surrogate", "\xED\xA0\x80"},
+          Row{"past U+10FFFF", "\xF4\x90\x80\x80"}, Row{"five-byte lead", "\xF8\x88\x80\x80\x80"},
+          Row{"lone continuation", "\x80"}}) {
+        EXPECT_THROW(AnsiString::FromUtf8(row.utf8), std::invalid_argument) << row.why;
+        const std::string lenient = Utf8ToAnsi(row.utf8).Bytes();
+        EXPECT_EQ(lenient.find_first_not_of('?'), std::string::npos) << row.why << ": " << lenient;
+    }
+    // The least two-byte form stays: U+0081, one of the bytes 1254 leaves free.
+    EXPECT_EQ(AnsiString::FromUtf8("\xC2\x81"), AnsiString::FromBytes("\x81"));
+}

@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPalette>
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -51,8 +52,9 @@ QColor ToQColor(TColor color) {
     }
 }
 
-QString FontFamily(const AnsiString& name) {
-    const QString requested = ToQString(name);
+namespace {
+
+QString ResolveFamily(const QString& requested) {
     static const QStringList kDialogFaces = {
         "MS Sans Serif", "MS Shell Dlg",         "MS Shell Dlg 2", "Tahoma",
         "Arial",         "Microsoft Sans Serif", "Segoe UI"};
@@ -69,6 +71,17 @@ QString FontFamily(const AnsiString& name) {
         QFontDatabase::hasFamily(QStringLiteral("Liberation Mono")))
         return QStringLiteral("Liberation Mono");
     return requested;  // the font system finds the nearest it has
+}
+
+}  // namespace
+
+QString FontFamily(const AnsiString& name) {
+    // Every control asks, and each answer costs fontconfig a search of the installed faces;
+    // the faces do not change while the program runs.
+    static std::map<std::string, QString> known;
+    const auto found = known.find(name.Bytes());
+    if (found != known.end()) return found->second;
+    return known.emplace(name.Bytes(), ResolveFamily(ToQString(name))).first->second;
 }
 
 namespace {
@@ -92,8 +105,7 @@ int DialogStretch(const QString& family, int pixels) {
                                            "Parity",        "Bit Sayısı", "Stop Biti"};
     constexpr int kSampleWidth = 58 + 40 + 40 + 51 + 26 + 42 + 39;  // at 11 pixels
     const int target = kSampleWidth * pixels * 95 / (11 * 100);
-    int stretch = 100;
-    for (; stretch > 70; stretch -= 2) {
+    auto widthAt = [&](int stretch) {
         QFont f(family);
         f.setPixelSize(pixels);
         f.setStretch(stretch);
@@ -101,7 +113,16 @@ int DialogStretch(const QString& family, int pixels) {
         int width = 0;
         for (const char* sample : kSamples)
             width += metrics.horizontalAdvance(QString::fromUtf8(sample));
-        if (width <= target) break;
+        return width;
+    };
+    // Widths shrink about in proportion to the stretch, so the first guess is nearly always
+    // right; each stretch tried costs a font engine, and start-up waits for them.
+    const int natural = widthAt(100);
+    int stretch = 100;
+    if (natural > target) {
+        stretch = std::clamp(100 * target / natural / 2 * 2, 70, 98);
+        while (stretch > 70 && widthAt(stretch) > target) stretch -= 2;       // still too wide
+        while (stretch < 98 && widthAt(stretch + 2) <= target) stretch += 2;  // room to spare
     }
     cache[key] = stretch;
     return stretch;

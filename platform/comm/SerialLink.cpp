@@ -1,5 +1,6 @@
 #include "platform/comm/SerialLink.h"
 
+#include <QThread>
 #include <algorithm>
 #include <utility>
 
@@ -110,14 +111,25 @@ void SerialLink::open(const LinkConfig& config) {
     port_.setParity(QtParity(config.line.parity));
     port_.setStopBits(QtStopBits(config.line.stopBits));
     port_.setFlowControl(QtFlow(config.handshake));
-    if (!port_.open(QIODevice::ReadWrite)) {
+    auto lockedByAnother = [this] {
+        return port_.error() == QSerialPort::PermissionError &&
+               port_.errorString().contains(QStringLiteral("lock"), Qt::CaseInsensitive);
+    };
+    bool opened = port_.open(QIODevice::ReadWrite);
+    // Qt lets go of a device before it removes its lock file, so a device another program
+    // is just closing (or a new pseudo-terminal that got the number of one just closed) can
+    // be free while the old lock still stands for a moment.
+    for (int retry = 0; !opened && retry < 3 && lockedByAnother(); ++retry) {
+        port_.clearError();
+        QThread::msleep(20);
+        opened = port_.open(QIODevice::ReadWrite);
+    }
+    if (!opened) {
         QString why = port_.error() != QSerialPort::NoError ? port_.errorString()
                                                             : QStringLiteral("unknown error");
         // The lock file is what keeps a second program (or a second open through a symlink)
         // off the device; say so instead of the bare "Permission error".
-        if (port_.error() == QSerialPort::PermissionError &&
-            why.contains(QStringLiteral("lock"), Qt::CaseInsensitive))
-            why = QStringLiteral("the device is in use by another program");
+        if (lockedByAnother()) why = QStringLiteral("the device is in use by another program");
         port_.clearError();
         Raise(failure(QStringLiteral("open"), why));
     }

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -136,6 +138,46 @@ TEST_F(PtyTest, EveryByteValueReceivedIsReadAcrossNotifications) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() >= 256; }));
     EXPECT_EQ(received, all);
     EXPECT_GE(events, 2);
+}
+
+// Where Qt SerialPort keeps the lock file of a device: the first lock directory it can use.
+QString LockFileOf(const std::string& device) {
+    QString name = QString::fromStdString(device).mid(5);  // without "/dev/"
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    for (const char* dir : {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp",
+                            "/tmp", "/var/tmp", "/var/lock/lockdev", "/run/lock"}) {
+        const QFileInfo info(QString::fromLatin1(dir));
+        const QString path = info.filePath() + QStringLiteral("/LCK..") + name;
+        if (info.isReadable() && (QFile::exists(path) || info.isWritable())) return path;
+    }
+    return QString();
+}
+
+TEST_F(PtyTest, AnOpenWaitsBrieflyForALockThatIsBeingReleased) {
+    // What another program closing the device leaves for a moment: Qt closes the device,
+    // then removes its lock file.
+    QLockFile other(LockFileOf(pty.SlavePath()));
+    ASSERT_TRUE(other.tryLock(0)) << other.fileName().toStdString();
+    std::thread closing([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        other.unlock();
+    });
+    std::string why;
+    try {
+        SetPortOpen(true);
+    } catch (const std::exception& e) {
+        why = e.what();
+    }
+    closing.join();
+    EXPECT_EQ(why, "");
+    EXPECT_TRUE(PortOpen());
+    SetPortOpen(false);
+
+    // A lock that stays is another program using the device.
+    ASSERT_TRUE(other.tryLock(0));
+    EXPECT_THROW(SetPortOpen(true), EOleException);
+    EXPECT_FALSE(PortOpen());
+    other.unlock();
 }
 
 TEST_F(PtyTest, ATrickleOfSingleBytesIsGatheredAndNothingIsLost) {

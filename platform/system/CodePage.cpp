@@ -34,18 +34,13 @@ constexpr char16_t Map(unsigned code) {
 
 struct Tables {
     std::array<char16_t, 256> toWide{};
-    // Every unit the page uses is below 0x2200, so a direct table stays small (8.5 KiB).
-    static constexpr char16_t kLimit = 0x2200;
-    std::array<short, kLimit> fromWide{};
     // Every unit to its byte, '?' where the page has none: one load per unit, no branch.
     std::array<unsigned char, 0x10000> toAnsi{};
 
     constexpr Tables() {
-        for (auto& b : fromWide) b = -1;
         for (auto& b : toAnsi) b = '?';
         for (unsigned c = 0; c < 256; ++c) {
             toWide[c] = Map(c);
-            fromWide[toWide[c]] = static_cast<short>(c);
             toAnsi[toWide[c]] = static_cast<unsigned char>(c);
         }
     }
@@ -62,8 +57,9 @@ char16_t ToWide(unsigned char code) {
 }
 
 std::optional<unsigned char> FromWide(char16_t unit) {
-    if (unit >= Tables::kLimit || kTables.fromWide[unit] < 0) return std::nullopt;
-    return static_cast<unsigned char>(kTables.fromWide[unit]);
+    const unsigned char code = kTables.toAnsi[unit];
+    if (code == '?' && unit != u'?') return std::nullopt;
+    return code;
 }
 
 bool CanEncode(std::u16string_view text) {

@@ -142,6 +142,10 @@ TStrings& TListBox::Items() {
     return *items_;
 }
 
+int TListBox::ItemHeight() const {
+    return model_->ItemHeight();
+}
+
 int TListBox::ItemIndex() const {
     return view_->SelectedRow();
 }
@@ -162,7 +166,6 @@ void TListBox::ReadProperty(const AnsiString& name, const TDfmValue& value, TRea
     if (n == "ItemHeight") {
         const int height = value.AsInteger();
         if (height < 1 || height > 1000) throw EReadError("Invalid property value"_ansi);
-        itemHeight_ = height;
         model_->SetItemHeight(height);
     } else if (n == "Items.Strings") {
         for (const AnsiString& line : value.AsList()) items_->Add(line);

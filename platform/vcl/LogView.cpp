@@ -223,7 +223,7 @@ void LogView::DrawRow(QPainter& painter, int row, const QRect& rect) {
                                                                                : QPalette::Inactive;
     const int margin = s->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
     const QRect text = rect.adjusted(margin, 0, -margin, 0);
-    const QStaticText& layout = Layout(row, text.width(), option.font);
+    const QStaticText& layout = Layout(row, option.font);
     painter.save();
     painter.setFont(option.font);
     painter.setPen(
@@ -242,19 +242,17 @@ void LogView::DrawRow(QPainter& painter, int row, const QRect& rect) {
     }
 }
 
-const QStaticText& LogView::Layout(int row, int width, const QFont& font) {
-    if (width != layoutWidth_ || font != layoutFont_ || model_.DisplayLimit() != layoutLimit_ ||
-        layouts_.size() > kKept) {
+const QStaticText& LogView::Layout(int row, const QFont& font) {
+    // A new display limit comes as dataChanged, which empties the cache already.
+    if (font != layoutFont_ || layouts_.size() > kKept) {
         layouts_.clear();
-        layoutWidth_ = width;
         layoutFont_ = font;
-        layoutLimit_ = model_.DisplayLimit();
     }
     const std::uint64_t serial = model_.Serial(row);
     auto found = layouts_.find(serial);
     if (found != layouts_.end()) return found->second;
     // Cut at the row's edge by the clip, not elided: eliding would shape every line twice.
-    const QString shown = TLogModel::DisplayText(model_.Line(row), layoutLimit_);
+    const QString shown = TLogModel::DisplayText(model_.Line(row), model_.DisplayLimit());
     QStaticText layout(shown);
     layout.setTextFormat(Qt::PlainText);
     layout.prepare(QTransform(), font);

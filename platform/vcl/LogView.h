@@ -69,7 +69,7 @@ class LogView : public QAbstractScrollArea {
     void UpdateScrollRange();
     void Show(int row);
     void DrawRow(QPainter& painter, int row, const QRect& rect);
-    const QStaticText& Layout(int row, int width, const QFont& font);
+    const QStaticText& Layout(int row, const QFont& font);
 
     TLogModel& model_;
     int selected_ = -1;
@@ -90,7 +90,5 @@ class LogView : public QAbstractScrollArea {
     // every visible row again; shaping their text each time was most of the work.
     static constexpr std::size_t kKept = 1024;
     std::unordered_map<std::uint64_t, QStaticText> layouts_;
-    int layoutWidth_ = -1;
     QFont layoutFont_;
-    std::size_t layoutLimit_ = 0;
 };

@@ -75,7 +75,7 @@ class TListBox : public TWinControl {
     // coming; the index is right at once.
     int ItemIndex() const;
     void SetItemIndex(int index);
-    int ItemHeight() const { return itemHeight_; }
+    int ItemHeight() const;
     void ReadProperty(const AnsiString& name, const TDfmValue& value, TReader& reader) override;
 
   private:
@@ -84,7 +84,6 @@ class TListBox : public TWinControl {
     std::unique_ptr<TLogModel> model_;
     std::unique_ptr<TStrings> items_;
     LogView* view_;
-    int itemHeight_ = 13;
 };
 
 enum class TComboBoxStyle { csDropDown, csSimple, csDropDownList };

@@ -317,13 +317,15 @@ TEST_F(PtyTest, SecondOpenThroughASymlinkIsRefused) {
                   "): the device is in use by another program");
 }
 
-// Another process trying the same device: comm_open_helper opens it as port 1 and exits 0,
-// or prints the error and exits 1.
+// Another process trying the same device: seriport_port_holder, with nothing to wait for,
+// opens it as port 1 and exits 0 ("open"), or prints the error and exits 1.
 std::pair<int, std::string> OpenFromAnotherProcess(const std::string& device) {
     QProcess helper;
-    helper.start(QStringLiteral(COMM_OPEN_HELPER), {QString::fromStdString(device)});
+    helper.start(QStringLiteral(PORT_HOLDER), {QString::fromStdString(device)});
+    helper.closeWriteChannel();
     if (!helper.waitForFinished(10000)) return {-1, "helper did not finish"};
-    return {helper.exitCode(), helper.readAllStandardOutput().trimmed().toStdString()};
+    const QList<QByteArray> said = helper.readAllStandardOutput().trimmed().split('\n');
+    return {helper.exitCode(), said.first().trimmed().toStdString()};
 }
 
 TEST_F(PtyTest, SecondOpenFromAnotherProcessIsRefused) {

@@ -23,11 +23,11 @@ void PrintTo(const BusyCase& row, std::ostream* os) {
     *os << row.name;
 }
 
-// The other program: faults_port_holder, holding the port until told to let go.
+// The other program: seriport_port_holder, holding the port until told to let go.
 class Holder {
   public:
     explicit Holder(const std::string& device) {
-        process_.start(QStringLiteral(FAULTS_PORT_HOLDER), {QString::fromStdString(device)});
+        process_.start(QStringLiteral(PORT_HOLDER), {QString::fromStdString(device)});
     }
     ~Holder() {
         process_.closeWriteChannel();
@@ -85,11 +85,7 @@ TEST_P(BusyDevice, StartSaysTheDeviceCannotBeOpenedUntilTheOtherProgramLetsGo) {
     ASSERT_TRUE(port1->SlaveOpen());
 
     Click(form->Button3);
-    ASSERT_EQ(boxes->Boxes().size(), 1u);
-    EXPECT_EQ(boxes->Boxes()[0].title, QString::fromUtf8("Hata"));
-    EXPECT_EQ(boxes->Boxes()[0].text, QString::fromUtf8("Seri port açılamıyor"));
-    EXPECT_EQ(form->Button3->Caption(), "Başlat"_ansi);
-    EXPECT_FALSE(form->MSComm1->PortOpen());
+    ASSERT_NO_FATAL_FAILURE(faults::ExpectStartRefused(form, *boxes));
     // The control's own message names the device as the user gave it, and why.
     const std::string why = faults::OpenError(form->MSComm1);
     EXPECT_NE(why.find("Cannot open " + mine), std::string::npos) << why;

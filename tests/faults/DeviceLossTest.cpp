@@ -85,16 +85,10 @@ TEST_P(DeviceLoss, EachTimeThePortClosesItselfAndReopensOnceTheDeviceIsBack) {
             ASSERT_FALSE(PortOpen());
         }
         Click(form->Button3);
-        if (!boxes->Boxes().empty()) {
-            // The box says only that it failed; the control says why.
-            std::string why = "opens now";
-            try {
-                form->MSComm1->SetPortOpen(true);
-            } catch (const std::exception& e) {
-                why = e.what();
-            }
-            FAIL() << boxes->Boxes()[0].text.toStdString() << "; the control: " << why;
-        }
+        // The box says only that it failed; the control says why.
+        if (!boxes->Boxes().empty())
+            FAIL() << boxes->Boxes()[0].text.toStdString()
+                   << "; the control: " << faults::OpenError(form->MSComm1);
         ASSERT_EQ(Caption(), "Durdur"_ansi);
         ASSERT_TRUE(PortOpen());
         ASSERT_TRUE(faults::HeldHere(far->Device()));

@@ -18,6 +18,14 @@ std::string LoggedText(TListBox* log) {
     return text;
 }
 
+void ExpectStartRefused(TForm1* form, const BoxWatcher& boxes) {
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].title, QString::fromUtf8("Hata"));
+    EXPECT_EQ(boxes.Boxes()[0].text, QString::fromUtf8("Seri port açılamıyor"));
+    EXPECT_EQ(form->Button3->Caption(), "Başlat"_ansi);
+    EXPECT_FALSE(form->MSComm1->PortOpen());
+}
+
 std::string OpenError(TMSComm* control) {
     try {
         control->SetPortOpen(true);

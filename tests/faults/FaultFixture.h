@@ -11,6 +11,10 @@ namespace faults {
 // The received characters of every log line (each line without its codes), oldest first.
 std::string LoggedText(TListBox* log);
 
+// What the user sees once "Başlat" could not open the port: one box, "Seri port açılamıyor"
+// titled "Hata", the start caption kept and the port closed.
+void ExpectStartRefused(TForm1* form, const BoxWatcher& boxes);
+
 // The control's own message when putting PortOpen true fails, or empty when it opened.
 std::string OpenError(TMSComm* control);
 

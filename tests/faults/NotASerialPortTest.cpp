@@ -46,11 +46,7 @@ TEST_P(NotASerialPort, StartFailsCleanlyAndTheNextStartWithADeviceWorks) {
     const int descriptors = faults::OpenDescriptors();
 
     Click(form->Button3);
-    ASSERT_EQ(boxes->Boxes().size(), 1u);
-    EXPECT_EQ(boxes->Boxes()[0].title, QString::fromUtf8("Hata"));
-    EXPECT_EQ(boxes->Boxes()[0].text, QString::fromUtf8("Seri port açılamıyor"));
-    EXPECT_EQ(form->Button3->Caption(), "Başlat"_ansi);
-    EXPECT_FALSE(form->MSComm1->PortOpen());
+    ASSERT_NO_FATAL_FAILURE(faults::ExpectStartRefused(form, *boxes));
 
     const std::string why = faults::OpenError(form->MSComm1);
     EXPECT_NE(why.find(GetParam().why), std::string::npos) << why;

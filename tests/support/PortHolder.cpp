@@ -1,6 +1,7 @@
-// faults_port_holder <device>: another program holding a serial port. Opens <device> as
+// seriport_port_holder <device>: another program using a serial port. Opens <device> as
 // port 1 through the control and prints "open" (or the control's error, exiting 1), holds
 // it until a line or the end of its input arrives, then closes it and prints "closed".
+// With its input closed from the start it only tries the open.
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +12,7 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: faults_port_holder <device>\n");
+        std::fprintf(stderr, "usage: seriport_port_holder <device>\n");
         return 2;
     }
     ::setenv("SERIPORT_COM1", argv[1], 1);

@@ -1,7 +1,7 @@
 // Every kind of variant, built from fuzz data, through every conversion. Only EVariantError
 // may escape a conversion, and the conversions must agree with each other: a number's text
 // reads back as the number, a 16-bit result is also the 32-bit result, and a boolean is -1
-// or 0 wherever it becomes a number.
+// or 0 wherever it becomes a number. Text held as bytes behaves as the same text held wide.
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -115,6 +115,19 @@ void CheckString(const WideString& text) {
     }
 }
 
+// Text held as its 8-bit bytes converts exactly as the same text held wide.
+void CheckBytes(const AnsiString& bytes) {
+    const Variant narrow(bytes);
+    const Variant wide(AnsiToWide(bytes));
+    FUZZ_CHECK(narrow.VarType() == Variant::Type::String);
+    FUZZ_CHECK(narrow == wide && wide == narrow);
+    const Results a = ConvertAll(narrow);
+    const Results b = ConvertAll(wide);
+    CheckCommon(a);
+    FUZZ_CHECK(a.asBool == b.asBool && a.asInt16 == b.asInt16 && a.asInt32 == b.asInt32);
+    FUZZ_CHECK(a.asWide == b.asWide && *a.asAnsi == bytes);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -139,5 +152,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < units.size(); ++i)
         units[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
     CheckString(units);
+    CheckBytes(AnsiString(std::string(reinterpret_cast<const char*>(data), size)));
     return 0;
 }

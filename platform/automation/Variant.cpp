@@ -34,6 +34,7 @@ std::int64_t AsInteger(const Raw& raw) {
     if (auto b = std::get_if<bool>(&raw)) return *b ? -1 : 0;
     if (auto s = std::get_if<std::int16_t>(&raw)) return *s;
     if (auto l = std::get_if<std::int32_t>(&raw)) return *l;
+    if (auto a = std::get_if<AnsiString>(&raw)) return ParseInteger(AnsiToWide(*a));
     return ParseInteger(std::get<WideString>(raw));
 }
 
@@ -46,10 +47,16 @@ T Narrow(std::int64_t value) {
 
 }  // namespace
 
+Variant::Type Variant::VarType() const {
+    if (std::holds_alternative<AnsiString>(value_)) return Type::String;
+    return static_cast<Type>(value_.index());
+}
+
 bool Variant::AsBool() const {
-    if (auto s = std::get_if<WideString>(&value_)) {
-        if (*s == u"True" || *s == u"true") return true;
-        if (*s == u"False" || *s == u"false") return false;
+    if (VarType() == Type::String) {
+        const WideString s = AsWideString();
+        if (s == u"True" || s == u"true") return true;
+        if (s == u"False" || s == u"false") return false;
     }
     return AsInteger(value_) != 0;
 }
@@ -64,12 +71,26 @@ std::int32_t Variant::AsInt32() const {
 
 WideString Variant::AsWideString() const {
     if (auto s = std::get_if<WideString>(&value_)) return *s;
+    if (auto a = std::get_if<AnsiString>(&value_)) return AnsiToWide(*a);
     if (IsEmpty()) return WideString();
     if (auto b = std::get_if<bool>(&value_)) return *b ? u"True" : u"False";
     const std::string digits = std::to_string(AsInteger(value_));
     return WideString(digits.begin(), digits.end());
 }
 
-AnsiString Variant::AsAnsiString() const {
+AnsiString Variant::AsAnsiString() const& {
+    if (auto a = std::get_if<AnsiString>(&value_)) return *a;
     return WideToAnsi(AsWideString());
+}
+
+AnsiString Variant::AsAnsiString() && {
+    if (auto a = std::get_if<AnsiString>(&value_)) return std::move(*a);
+    return WideToAnsi(AsWideString());
+}
+
+bool operator==(const Variant& a, const Variant& b) {
+    if (a.value_.index() == b.value_.index()) return a.value_ == b.value_;
+    if (a.VarType() == Variant::Type::String && b.VarType() == Variant::Type::String)
+        return a.AsWideString() == b.AsWideString();
+    return false;
 }

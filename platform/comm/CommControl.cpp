@@ -6,7 +6,6 @@
 
 #include "platform/comm/Errors.h"
 #include "platform/comm/PortMap.h"
-#include "platform/system/CodePage.h"
 
 namespace comm {
 
@@ -106,14 +105,14 @@ void CommControl::putSettings(const Variant& value) {
 
 void CommControl::putOutput(const Variant& value) {
     Link& link = openLink();
-    const AnsiString bytes = WideToAnsi(value.AsWideString());
+    const AnsiString bytes = value.AsAnsiString();
     link.write(QByteArray(bytes.Bytes().data(), static_cast<qsizetype>(bytes.Bytes().size())));
 }
 
 Variant CommControl::getInput() {
     QByteArray bytes = openLink().read(state_.inputLen);
     if (state_.nullDiscard) bytes.replace(QByteArray(1, '\0'), QByteArray());
-    return Variant(AnsiToWide(AnsiString(bytes.toStdString())));
+    return Variant(AnsiString(bytes.toStdString()));
 }
 
 void CommControl::open() {

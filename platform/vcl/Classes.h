@@ -74,8 +74,9 @@ class TStrings {
     virtual ~TStrings() = default;
     virtual int Count() const = 0;
     virtual AnsiString Strings(int index) const = 0;
-    // Appends a line; returns its index.
-    virtual int Add(const AnsiString& line) = 0;
+    // Appends a line; returns its index. Taken by value: a flood's lines are large, and the
+    // caller's temporary moves in.
+    virtual int Add(AnsiString line) = 0;
     // Raises EListError "List index out of bounds (<index>)" for a bad index.
     virtual void Delete(int index) = 0;
     virtual void Clear() = 0;

@@ -102,10 +102,10 @@ class LogItems : public TStrings {
         if (index < 0 || index >= Count()) OutOfBounds(index);
         return AnsiString(model_.Line(index));
     }
-    int Add(const AnsiString& line) override {
+    int Add(AnsiString line) override {
         if (Count() == INT_MAX) NoRoom();
         try {
-            model_.Append(line.Bytes());
+            model_.Append(std::move(line.Bytes()));
         } catch (const std::bad_alloc&) {
             NoRoom();
         }

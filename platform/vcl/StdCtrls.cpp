@@ -49,12 +49,12 @@ class ComboItems : public TStrings {
         if (index < 0 || index >= Count()) OutOfBounds(index);
         return items_[static_cast<std::size_t>(index)];
     }
-    int Add(const AnsiString& line) override {
+    int Add(AnsiString line) override {
         // A list starts with nothing selected, as the class library's does; Qt would select
         // the first item added.
         const int selected = combo_->currentIndex();
-        items_.push_back(line);
         combo_->addItem(ToQString(line));
+        items_.push_back(std::move(line));
         if (selected < 0) combo_->setCurrentIndex(-1);
         return Count() - 1;
     }

@@ -110,9 +110,9 @@ void CommControl::putOutput(const Variant& value) {
 }
 
 Variant CommControl::getInput() {
-    QByteArray bytes = openLink().read(state_.inputLen);
-    if (state_.nullDiscard) bytes.replace(QByteArray(1, '\0'), QByteArray());
-    return Variant(AnsiString(bytes.toStdString()));
+    std::string bytes = openLink().read(state_.inputLen);
+    if (state_.nullDiscard) std::erase(bytes, '\0');
+    return Variant(AnsiString(std::move(bytes)));
 }
 
 void CommControl::open() {

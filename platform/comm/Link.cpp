@@ -1,5 +1,7 @@
 #include "platform/comm/Link.h"
 
+#include <algorithm>
+
 #include "platform/comm/Errors.h"
 #include "platform/comm/LoopLink.h"
 #include "platform/comm/Rfc2217Link.h"
@@ -11,6 +13,16 @@ namespace comm {
 void Raise(const QString& message) {
     Raise(std::u16string_view(reinterpret_cast<const char16_t*>(message.utf16()),
                               static_cast<std::size_t>(message.size())));
+}
+
+std::string Link::TakeFront(QByteArray& buffer, qint64 maxBytes) {
+    const qint64 n = maxBytes <= 0 ? buffer.size() : std::min(maxBytes, buffer.size());
+    std::string head(buffer.constData(), static_cast<std::size_t>(n));
+    if (n == buffer.size())
+        buffer.clear();
+    else
+        buffer.remove(0, n);
+    return head;
 }
 
 std::unique_ptr<Link> CreateLink(const QString& device) {

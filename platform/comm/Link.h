@@ -9,6 +9,7 @@
 #include <QString>
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "platform/comm/PersistedState.h"
 #include "platform/comm/Settings.h"
@@ -38,8 +39,9 @@ class Link : public QObject {
     // Queues everything; what the device cannot take yet is sent as it drains.
     virtual void write(const QByteArray& bytes) = 0;
     // Up to `maxBytes` received bytes (all of them when maxBytes <= 0), oldest first. What
-    // was received before lost() stays readable after it.
-    virtual QByteArray read(qint64 maxBytes) = 0;
+    // was received before lost() stays readable after it. The control hands them on as 8-bit
+    // text, so they come in the string it keeps them in.
+    virtual std::string read(qint64 maxBytes) = 0;
     virtual qint64 bytesAvailable() const = 0;
     virtual qint64 bytesToWrite() const = 0;
     // Changes the line while open. When the device refuses, raises and leaves the link
@@ -50,6 +52,10 @@ class Link : public QObject {
     // meanwhile (emitting readyRead if anything did) before it returns.
     virtual void pauseReading() {}
     virtual void resumeReading() {}
+
+  protected:
+    // Takes up to `maxBytes` (all when maxBytes <= 0) from the front of `buffer`.
+    static std::string TakeFront(QByteArray& buffer, qint64 maxBytes);
 
   signals:
     // New bytes are waiting. Emitted on the event-loop thread.

@@ -19,11 +19,8 @@ void LoopLink::write(const QByteArray& bytes) {
     emit readyRead();
 }
 
-QByteArray LoopLink::read(qint64 maxBytes) {
-    if (maxBytes <= 0 || maxBytes >= received_.size()) return std::exchange(received_, {});
-    QByteArray head = received_.left(maxBytes);
-    received_.remove(0, maxBytes);
-    return head;
+std::string LoopLink::read(qint64 maxBytes) {
+    return TakeFront(received_, maxBytes);
 }
 
 }  // namespace comm

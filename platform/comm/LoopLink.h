@@ -14,7 +14,7 @@ class LoopLink final : public Link {
     void close(std::chrono::milliseconds drainBound) override;
     bool isOpen() const override { return open_; }
     void write(const QByteArray& bytes) override;
-    QByteArray read(qint64 maxBytes) override;
+    std::string read(qint64 maxBytes) override;
     qint64 bytesAvailable() const override { return received_.size(); }
     qint64 bytesToWrite() const override { return 0; }
     void applySettings(const LineSettings&) override {}

@@ -349,11 +349,8 @@ void NetworkLink::write(const QByteArray& bytes) {
         Raise(failure(QStringLiteral("write to"), socket_.errorString()));
 }
 
-QByteArray NetworkLink::read(qint64 maxBytes) {
-    if (maxBytes <= 0 || maxBytes >= received_.size()) return std::exchange(received_, {});
-    QByteArray head = received_.left(maxBytes);
-    received_.remove(0, maxBytes);
-    return head;
+std::string NetworkLink::read(qint64 maxBytes) {
+    return TakeFront(received_, maxBytes);
 }
 
 }  // namespace comm

@@ -42,7 +42,7 @@ class NetworkLink : public Link {
     void close(std::chrono::milliseconds drainBound) override;
     bool isOpen() const override { return open_; }
     void write(const QByteArray& bytes) override;
-    QByteArray read(qint64 maxBytes) override;
+    std::string read(qint64 maxBytes) override;
     qint64 bytesAvailable() const override { return received_.size(); }
     qint64 bytesToWrite() const override { return socket_.bytesToWrite(); }
 

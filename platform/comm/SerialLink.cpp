@@ -225,12 +225,15 @@ void SerialLink::write(const QByteArray& bytes) {
     }
 }
 
-QByteArray SerialLink::read(qint64 maxBytes) {
-    if (port_.isOpen()) return maxBytes <= 0 ? port_.readAll() : port_.read(maxBytes);
-    if (maxBytes <= 0 || maxBytes >= leftover_.size()) return std::exchange(leftover_, {});
-    QByteArray head = leftover_.left(maxBytes);
-    leftover_.remove(0, maxBytes);
-    return head;
+std::string SerialLink::read(qint64 maxBytes) {
+    if (!port_.isOpen()) return TakeFront(leftover_, maxBytes);
+    // Straight from Qt's buffer into the string that goes on: a flood's reads are large.
+    const qint64 available = port_.bytesAvailable();
+    std::string bytes(
+        static_cast<std::size_t>(maxBytes <= 0 ? available : std::min(maxBytes, available)), '\0');
+    const qint64 got = port_.read(bytes.data(), static_cast<qint64>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(std::max<qint64>(got, 0)));
+    return bytes;
 }
 
 void SerialLink::pauseReading() {

@@ -19,7 +19,7 @@ class SerialLink final : public Link {
     void close(std::chrono::milliseconds drainBound) override;
     bool isOpen() const override { return port_.isOpen(); }
     void write(const QByteArray& bytes) override;
-    QByteArray read(qint64 maxBytes) override;
+    std::string read(qint64 maxBytes) override;
     qint64 bytesAvailable() const override {
         return port_.isOpen() ? port_.bytesAvailable() : leftover_.size();
     }

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "platform/vcl/LogModel.h"
@@ -29,6 +30,16 @@ LogView::LogView(TLogModel& model, QWidget* parent) : QAbstractScrollArea(parent
         Refresh();
         frame_.start();  // still busy: the next changes wait for the next frame
     });
+
+    barFrame_.setSingleShot(true);
+    barFrame_.setInterval(kBarFrame);
+    connect(&barFrame_, &QTimer::timeout, this, [this] {
+        if (!std::exchange(barPending_, false)) return;
+        SyncBar();
+        barFrame_.start();
+    });
+    // A press or a key on a bar that lags would move the view from where the bar was.
+    verticalScrollBar()->installEventFilter(this);
 
     connect(&model_, &QAbstractItemModel::rowsInserted, this, [this] { Changed(); });
     connect(&model_, &QAbstractItemModel::rowsRemoved, this,
@@ -55,7 +66,15 @@ int LogView::RowsShown() const {
 }
 
 int LogView::TopRow() const {
-    return verticalScrollBar()->value();
+    return top_;
+}
+
+int LogView::LastTop() const {
+    return std::max(0, model_.Count() - RowsShown());
+}
+
+void LogView::ClampTop() {
+    top_ = std::clamp(top_, 0, LastTop());
 }
 
 QRect LogView::RowRect(int row) const {
@@ -116,10 +135,9 @@ std::uint64_t LogView::SelectedSerial() const {
 }
 
 void LogView::Refresh() {
-    refreshing_ = true;
-    UpdateScrollRange();
+    ClampTop();
     if (std::exchange(follow_, false)) Show(selected_);
-    refreshing_ = false;
+    UpdateBar();
 
     const int count = model_.Count();
     const int top = TopRow();
@@ -161,21 +179,33 @@ void LogView::Refresh() {
     drawnSelected_ = selected;
 }
 
-void LogView::UpdateScrollRange() {
+void LogView::UpdateBar() {
+    if (barFrame_.isActive()) {
+        barPending_ = true;
+        return;
+    }
+    SyncBar();
+    barFrame_.start();
+}
+
+void LogView::SyncBar() {
+    barPending_ = false;
     QScrollBar* bar = verticalScrollBar();
-    const int shown = RowsShown();
-    bar->setPageStep(shown);
-    bar->setRange(0, std::max(0, model_.Count() - shown));
+    syncingBar_ = true;
+    bar->setPageStep(RowsShown());
+    bar->setRange(0, LastTop());
+    bar->setValue(top_);
+    syncingBar_ = false;
 }
 
 void LogView::Show(int row) {
     if (row < 0) return;
-    QScrollBar* bar = verticalScrollBar();
     const int shown = RowsShown();
-    if (row < bar->value())
-        bar->setValue(row);
-    else if (row >= bar->value() + shown)
-        bar->setValue(row - shown + 1);
+    if (row < top_)
+        top_ = row;
+    else if (row >= top_ + shown)
+        top_ = row - shown + 1;
+    ClampTop();
 }
 
 void LogView::resizeEvent(QResizeEvent* event) {
@@ -184,12 +214,30 @@ void LogView::resizeEvent(QResizeEvent* event) {
     // No glyph of the log's faces is narrower than 2 pixels but the zero-width ones, so a
     // row never shows more than half its width in characters.
     model_.SetDisplayLimit(static_cast<std::size_t>(std::max(viewport()->width(), 0)) / 2 + 16);
-    UpdateScrollRange();
+    ClampTop();
+    SyncBar();
 }
 
 void LogView::scrollContentsBy(int, int) {
-    // A refresh that scrolls draws what it must itself; the user's scrolling redraws it all.
-    if (!refreshing_) RedrawAll();
+    // Only the user moves the bar on its own; the view's own moves are drawn by Refresh.
+    if (syncingBar_) return;
+    top_ = verticalScrollBar()->value();
+    RedrawAll();
+}
+
+void LogView::wheelEvent(QWheelEvent* event) {
+    SyncBar();
+    QAbstractScrollArea::wheelEvent(event);
+}
+
+bool LogView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == verticalScrollBar()) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+            type == QEvent::Wheel || type == QEvent::KeyPress)
+            SyncBar();
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 void LogView::paintEvent(QPaintEvent* event) {
@@ -308,6 +356,7 @@ void LogView::keyPressEvent(QKeyEvent* event) {
     }
     selected_ = std::clamp(to, 0, count - 1);
     Show(selected_);
+    SyncBar();
     RedrawAll();
     event->accept();
 }

@@ -6,7 +6,9 @@
 //
 // Changes of the model or the selection are drawn at once when the log was quiet, and at
 // most once a frame while they keep coming: a flood adds a line per chunk received, far more
-// often than anybody can see.
+// often than anybody can see. The scroll bar follows at a slower pace of its own while lines
+// pour in (drawing it cost more than drawing the new rows), and catches up at once when the
+// user reaches for it.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -26,6 +28,8 @@ class LogView : public QAbstractScrollArea {
   public:
     // How often a log that keeps changing is drawn.
     static constexpr std::chrono::milliseconds kFrame{40};
+    // How often the scroll bar catches up with a log that keeps changing.
+    static constexpr std::chrono::milliseconds kBarFrame{200};
 
     explicit LogView(TLogModel& model, QWidget* parent = nullptr);
 
@@ -51,6 +55,8 @@ class LogView : public QAbstractScrollArea {
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -66,7 +72,14 @@ class LogView : public QAbstractScrollArea {
     void RedrawAll();
     // The serial of the selected line, UINT64_MAX for none.
     std::uint64_t SelectedSerial() const;
-    void UpdateScrollRange();
+    // The first row that leaves no empty space below the last line.
+    int LastTop() const;
+    // Keeps the top row inside the rows the model has now.
+    void ClampTop();
+    // Brings the scroll bar up to the view: now when it has been quiet, else at the end of
+    // its frame.
+    void UpdateBar();
+    void SyncBar();
     void Show(int row);
     void DrawRow(QPainter& painter, int row, const QRect& rect);
     const QStaticText& Layout(int row, const QFont& font);
@@ -77,11 +90,15 @@ class LogView : public QAbstractScrollArea {
     bool pending_ = false;  // changed during the running frame
     bool queued_ = false;   // a refresh waits for the event loop's next turn
     QTimer frame_;
+    // The first row shown. The scroll bar shows it too, but may lag behind by a bar frame.
+    int top_ = 0;
+    bool barPending_ = false;
+    bool syncingBar_ = false;
+    QTimer barFrame_;
 
     // What the screen shows, by line serial, as of the last refresh: a refresh then scrolls
     // the drawn rows and draws only the rows that are new or changed their selection.
     bool drawnValid_ = false;
-    bool refreshing_ = false;
     std::uint64_t drawnTop_ = 0;
     std::uint64_t drawnEnd_ = 0;       // one past the last line drawn
     std::uint64_t drawnSelected_ = 0;  // UINT64_MAX for none

@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
+#include <algorithm>
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/LogModel.h"
@@ -33,11 +35,21 @@ class VclListBox : public testing::Test {
         const QRect rect = View()->RowRect(row);
         return !rect.isEmpty() && View()->viewport()->rect().contains(rect);
     }
-    // Turns the event loop for a while: long enough for the view to finish its frame.
+    // Turns the event loop for a while: long enough for the view and its scroll bar to
+    // finish their frames.
     static void Settle() {
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 3 * LogView::kFrame.count()) QTest::qWait(5);
+        const auto frames = std::max(LogView::kFrame, LogView::kBarFrame).count();
+        while (clock.elapsed() < 2 * frames) QTest::qWait(5);
+    }
+    // Adds `n` lines in one handler's turn, selecting the last, and waits out the view's
+    // frame, but not the scroll bar's.
+    void AddAndShow(int n) {
+        TStrings& items = list_->Items();
+        for (int i = 0; i < n; ++i) items.Add(AnsiString(std::to_string(items.Count())));
+        list_->SetItemIndex(items.Count() - 1);
+        QTest::qWait(static_cast<int>(LogView::kFrame.count()) + 15);
     }
 
     TForm form_{nullptr};
@@ -101,6 +113,38 @@ TEST_F(VclListBox, LinesThatKeepComingAreShownWithinAFrame) {
     Settle();
     EXPECT_TRUE(Shown(199)) << View()->TopRow();
     EXPECT_EQ(View()->verticalScrollBar()->maximum(), 200 - View()->RowsShown());
+}
+
+// While lines pour in the scroll bar may lag behind the view; whatever the user does with it
+// starts from where the view is.
+TEST_F(VclListBox, TheScrollBarCatchesUpWhenTheUserReachesForIt) {
+    form_.Show();
+    Settle();
+    QScrollBar* bar = View()->verticalScrollBar();
+    AddAndShow(100);  // after a quiet spell: the bar follows at once
+    ASSERT_EQ(bar->value(), View()->TopRow());
+    AddAndShow(100);  // soon after: the bar waits for its frame
+    const int top = View()->TopRow();
+    ASSERT_EQ(top, 200 - View()->RowsShown());
+    QTest::keyClick(bar, Qt::Key_Up);
+    EXPECT_EQ(View()->TopRow(), top - 1);
+    EXPECT_EQ(bar->value(), top - 1);
+
+    AddAndShow(100);
+    QWheelEvent up(QPointF(5, 5), bar->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(View()->viewport(), &up);
+    EXPECT_LT(View()->TopRow(), 300 - View()->RowsShown());
+    EXPECT_GT(View()->TopRow(), 300 - View()->RowsShown() - 10);
+    EXPECT_EQ(bar->value(), View()->TopRow());
+
+    // Left alone, the bar ends where the view is.
+    AddAndShow(100);
+    AddAndShow(100);
+    Settle();
+    EXPECT_EQ(bar->maximum(), 500 - View()->RowsShown());
+    EXPECT_EQ(bar->value(), View()->TopRow());
+    EXPECT_TRUE(Shown(499));
 }
 
 // The view draws only what changed since its last refresh; the pixels on screen must be

@@ -6,9 +6,11 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QTextLayout>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -271,14 +273,14 @@ void LogView::DrawRow(QPainter& painter, int row, const QRect& rect) {
                                                                                : QPalette::Inactive;
     const int margin = s->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
     const QRect text = rect.adjusted(margin, 0, -margin, 0);
-    const QStaticText& layout = Layout(row, option.font);
+    const std::vector<QGlyphRun>& runs = Layout(row, option.font, text.width());
     painter.save();
-    painter.setFont(option.font);
     painter.setPen(
         option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     painter.setClipRect(text);
-    painter.drawStaticText(
-        QPointF(text.left(), text.top() + (text.height() - layout.size().height()) / 2), layout);
+    const QPointF baseline(text.left(),
+                           text.top() + (text.height() - ascent_ - descent_) / 2 + ascent_);
+    for (const QGlyphRun& run : runs) painter.drawGlyphRun(baseline, run);
     painter.restore();
 
     if (option.state & QStyle::State_HasFocus) {
@@ -290,21 +292,89 @@ void LogView::DrawRow(QPainter& painter, int row, const QRect& rect) {
     }
 }
 
-const QStaticText& LogView::Layout(int row, const QFont& font) {
+const LogView::Glyph& LogView::GlyphFor(QChar c) {
+    auto found = glyphs_.find(c.unicode());
+    if (found != glyphs_.end()) return found->second;
+    auto faceOf = [this](const QRawFont& raw) {
+        const auto at = std::find(faces_.begin(), faces_.end(), raw);
+        if (at != faces_.end()) return static_cast<int>(at - faces_.begin());
+        faces_.push_back(raw);
+        return static_cast<int>(faces_.size() - 1);
+    };
+    auto glyphIn = [&](const QRawFont& raw, quint32 index) {
+        const QList<QPointF> advance = raw.advancesForGlyphIndexes(QList<quint32>{index});
+        return Glyph{faceOf(raw), index, advance.isEmpty() ? 0.0 : advance[0].x()};
+    };
+    const QRawFont& face = faces_.front();
+    Glyph glyph{0, 0, 0.0};
+    const QList<quint32> own = face.glyphIndexesForString(QString(c));
+    if (face.supportsCharacter(c) && own.size() == 1) {
+        glyph = glyphIn(face, own[0]);
+    } else {
+        // Not in the layout's face: the one the toolkit's fallback picks for it.
+        QTextLayout layout(QString(c), layoutFont_);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        if (runs.size() == 1 && runs[0].glyphIndexes().size() == 1)
+            glyph = glyphIn(runs[0].rawFont(), runs[0].glyphIndexes()[0]);
+        else
+            glyph = glyphIn(face, 0);  // the face's box for a character nobody has
+    }
+    return glyphs_.emplace(c.unicode(), glyph).first->second;
+}
+
+const std::vector<QGlyphRun>& LogView::Layout(int row, const QFont& font, int width) {
     // A new display limit comes as dataChanged, which empties the cache already.
-    if (font != layoutFont_ || layouts_.size() > kKept) {
+    if (font != layoutFont_ || width != layoutWidth_ || layouts_.size() > kKept) {
         layouts_.clear();
-        layoutFont_ = font;
+        if (font != layoutFont_) {
+            layoutFont_ = font;
+            glyphs_.clear();
+            faces_.assign(1, QRawFont::fromFont(font));
+            const QFontMetricsF metrics(font);
+            ascent_ = metrics.ascent();
+            descent_ = metrics.descent();
+        }
+        layoutWidth_ = width;
     }
     const std::uint64_t serial = model_.Serial(row);
     auto found = layouts_.find(serial);
     if (found != layouts_.end()) return found->second;
-    // Cut at the row's edge by the clip, not elided: eliding would shape every line twice.
+
+    // A log line is one character per byte from a single-byte code page, nothing to shape:
+    // each character's glyph is looked up once, and a row keeps only the glyphs that start
+    // inside it.
     const QString shown = TLogModel::DisplayText(model_.Line(row), model_.DisplayLimit());
-    QStaticText layout(shown);
-    layout.setTextFormat(Qt::PlainText);
-    layout.prepare(QTransform(), font);
-    return layouts_.emplace(serial, std::move(layout)).first->second;
+    std::vector<QGlyphRun> runs;
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    int face = -1;
+    auto endRun = [&] {
+        if (indexes.isEmpty()) return;
+        QGlyphRun run;
+        run.setRawFont(faces_[static_cast<std::size_t>(face)]);
+        run.setGlyphIndexes(indexes);
+        run.setPositions(positions);
+        runs.push_back(std::move(run));
+        indexes.clear();
+        positions.clear();
+    };
+    qreal x = 0;
+    for (const QChar c : shown) {
+        if (x >= width) break;
+        const Glyph& glyph = GlyphFor(c);
+        if (glyph.face != face) {
+            endRun();
+            face = glyph.face;
+        }
+        indexes.append(glyph.index);
+        positions.append(QPointF(x, 0));
+        x += glyph.advance;
+    }
+    endRun();
+    return layouts_.emplace(serial, std::move(runs)).first->second;
 }
 
 void LogView::mousePressEvent(QMouseEvent* event) {

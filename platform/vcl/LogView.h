@@ -13,12 +13,14 @@
 
 #include <QAbstractScrollArea>
 #include <QFont>
-#include <QStaticText>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTimer>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
+#include <vector>
 
 class TLogModel;
 
@@ -82,7 +84,15 @@ class LogView : public QAbstractScrollArea {
     void SyncBar();
     void Show(int row);
     void DrawRow(QPainter& painter, int row, const QRect& rect);
-    const QStaticText& Layout(int row, const QFont& font);
+    // One character as a row draws it: which of faces_, which glyph, how far on the next.
+    struct Glyph {
+        int face;
+        quint32 index;
+        qreal advance;
+    };
+    const Glyph& GlyphFor(QChar c);
+    // The glyphs of `row` that start within `width`, in runs of one face each.
+    const std::vector<QGlyphRun>& Layout(int row, const QFont& font, int width);
 
     TLogModel& model_;
     int selected_ = -1;
@@ -106,6 +116,12 @@ class LogView : public QAbstractScrollArea {
     // Laid-out texts of the rows drawn lately, by the model's line serial. A repaint draws
     // every visible row again; shaping their text each time was most of the work.
     static constexpr std::size_t kKept = 1024;
-    std::unordered_map<std::uint64_t, QStaticText> layouts_;
+    std::unordered_map<std::uint64_t, std::vector<QGlyphRun>> layouts_;
     QFont layoutFont_;
+    int layoutWidth_ = -1;
+    // The layout font's face first, then the faces that had characters it lacks.
+    std::vector<QRawFont> faces_;
+    std::unordered_map<char16_t, Glyph> glyphs_;
+    qreal ascent_ = 0;
+    qreal descent_ = 0;
 };

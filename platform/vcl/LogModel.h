@@ -33,7 +33,8 @@ class TLogModel : public QAbstractListModel {
     void SetItemHeight(int height);
 
     // How a line is drawn: control characters become their visible symbols (U+2400 + c,
-    // U+2421 for DEL), so a line break stays inside its line and a NUL hides nothing. Of a
+    // U+2421 for DEL; the view draws one that no font has in caret form, ^M), so a line
+    // break stays inside its line and a NUL hides nothing. Of a
     // line longer than `limit` characters only the first `limit` are drawn, then "…".
     static QString DisplayText(const std::string& line, std::size_t limit = SIZE_MAX);
 

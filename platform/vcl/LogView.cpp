@@ -13,6 +13,7 @@
 #include <QTextLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <optional>
 
 #include "platform/vcl/LogModel.h"
 
@@ -292,7 +293,7 @@ void LogView::DrawRow(QPainter& painter, int row, const QRect& rect) {
     }
 }
 
-const LogView::Glyph& LogView::GlyphFor(QChar c) {
+const std::vector<LogView::Glyph>& LogView::GlyphsFor(QChar c) {
     auto found = glyphs_.find(c.unicode());
     if (found != glyphs_.end()) return found->second;
     auto faceOf = [this](const QRawFont& raw) {
@@ -306,23 +307,34 @@ const LogView::Glyph& LogView::GlyphFor(QChar c) {
         return Glyph{faceOf(raw), index, advance.isEmpty() ? 0.0 : advance[0].x()};
     };
     const QRawFont& face = faces_.front();
-    Glyph glyph{0, 0, 0.0};
-    const QList<quint32> own = face.glyphIndexesForString(QString(c));
-    if (face.supportsCharacter(c) && own.size() == 1) {
-        glyph = glyphIn(face, own[0]);
-    } else {
-        // Not in the layout's face: the one the toolkit's fallback picks for it.
-        QTextLayout layout(QString(c), layoutFont_);
+    // In the layout's face, or else in the one the toolkit's fallback picks; 0 for neither.
+    auto find = [&](QChar wanted) -> std::optional<Glyph> {
+        const QList<quint32> own = face.glyphIndexesForString(QString(wanted));
+        if (face.supportsCharacter(wanted) && own.size() == 1 && own[0] != 0)
+            return glyphIn(face, own[0]);
+        QTextLayout layout(QString(wanted), layoutFont_);
         layout.beginLayout();
         layout.createLine();
         layout.endLayout();
         const QList<QGlyphRun> runs = layout.glyphRuns();
-        if (runs.size() == 1 && runs[0].glyphIndexes().size() == 1)
-            glyph = glyphIn(runs[0].rawFont(), runs[0].glyphIndexes()[0]);
-        else
-            glyph = glyphIn(face, 0);  // the face's box for a character nobody has
+        if (runs.size() == 1 && runs[0].glyphIndexes().size() == 1 &&
+            runs[0].glyphIndexes()[0] != 0)
+            return glyphIn(runs[0].rawFont(), runs[0].glyphIndexes()[0]);
+        return std::nullopt;
+    };
+    std::vector<Glyph> glyphs;
+    if (const auto glyph = find(c)) {
+        glyphs.push_back(*glyph);
+    } else if (c.unicode() >= 0x2400 && c.unicode() <= 0x2421) {
+        // A control character's symbol that no face has: its caret form (^M, ^?), so that
+        // controls stay told apart instead of all becoming the same box.
+        const char16_t code = c.unicode() == 0x2421 ? u'?' : c.unicode() - 0x2400 + 0x40;
+        for (const QChar part : {QChar(u'^'), QChar(code)})
+            glyphs.push_back(find(part).value_or(glyphIn(face, 0)));
+    } else {
+        glyphs.push_back(glyphIn(face, 0));  // the face's box for a character nobody has
     }
-    return glyphs_.emplace(c.unicode(), glyph).first->second;
+    return glyphs_.emplace(c.unicode(), std::move(glyphs)).first->second;
 }
 
 const std::vector<QGlyphRun>& LogView::Layout(int row, const QFont& font, int width) {
@@ -364,14 +376,15 @@ const std::vector<QGlyphRun>& LogView::Layout(int row, const QFont& font, int wi
     qreal x = 0;
     for (const QChar c : shown) {
         if (x >= width) break;
-        const Glyph& glyph = GlyphFor(c);
-        if (glyph.face != face) {
-            endRun();
-            face = glyph.face;
+        for (const Glyph& glyph : GlyphsFor(c)) {
+            if (glyph.face != face) {
+                endRun();
+                face = glyph.face;
+            }
+            indexes.append(glyph.index);
+            positions.append(QPointF(x, 0));
+            x += glyph.advance;
         }
-        indexes.append(glyph.index);
-        positions.append(QPointF(x, 0));
-        x += glyph.advance;
     }
     endRun();
     return layouts_.emplace(serial, std::move(runs)).first->second;

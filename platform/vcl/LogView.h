@@ -84,13 +84,15 @@ class LogView : public QAbstractScrollArea {
     void SyncBar();
     void Show(int row);
     void DrawRow(QPainter& painter, int row, const QRect& rect);
-    // One character as a row draws it: which of faces_, which glyph, how far on the next.
+    // A glyph as a row draws it: which of faces_, which glyph, how far on the next.
     struct Glyph {
         int face;
         quint32 index;
         qreal advance;
     };
-    const Glyph& GlyphFor(QChar c);
+    // What a character is drawn as: its glyph, or for a control character's symbol that no
+    // face has, the glyphs of its caret form.
+    const std::vector<Glyph>& GlyphsFor(QChar c);
     // The glyphs of `row` that start within `width`, in runs of one face each.
     const std::vector<QGlyphRun>& Layout(int row, const QFont& font, int width);
 
@@ -121,7 +123,7 @@ class LogView : public QAbstractScrollArea {
     int layoutWidth_ = -1;
     // The layout font's face first, then the faces that had characters it lacks.
     std::vector<QRawFont> faces_;
-    std::unordered_map<char16_t, Glyph> glyphs_;
+    std::unordered_map<char16_t, std::vector<Glyph>> glyphs_;
     qreal ascent_ = 0;
     qreal descent_ = 0;
 };

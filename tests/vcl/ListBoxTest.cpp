@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
@@ -145,6 +146,56 @@ TEST_F(VclListBox, TheScrollBarCatchesUpWhenTheUserReachesForIt) {
     EXPECT_EQ(bar->maximum(), 500 - View()->RowsShown());
     EXPECT_EQ(bar->value(), View()->TopRow());
     EXPECT_TRUE(Shown(499));
+}
+
+// The ink of an image: the smallest part that holds every pixel not of the background.
+QImage Ink(const QImage& image, QRgb background) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != background) box |= QRect(x, y, 1, 1);
+    return image.copy(box);
+}
+
+// A row lays out its characters itself. A printable one must look as the toolkit draws
+// it; control characters must stay told apart (no face here has their symbols, and the
+// box that stands in for a missing glyph would make a CR look like an LF).
+TEST_F(VclListBox, EachCharacterIsDrawnSoThatItCanBeToldApart) {
+    form_.Show();
+    const QRgb base = View()->palette().color(QPalette::Active, QPalette::Base).rgb();
+    const QRgb ink = View()->palette().color(QPalette::Active, QPalette::Text).rgb();
+    auto drawnRow = [&](const std::string& line) {
+        list_->Items().Clear();
+        list_->Items().Add(AnsiString(line));
+        Settle();
+        const QRect row = View()->RowRect(0);
+        return Ink(View()->viewport()->grab(row).toImage().convertToFormat(QImage::Format_RGB32),
+                   base);
+    };
+    auto toolkitDraws = [&](const QString& text) {
+        QImage image(200, 60, QImage::Format_RGB32);
+        image.fill(base);
+        QPainter painter(&image);
+        painter.setFont(View()->font());
+        painter.setPen(QColor::fromRgb(ink));
+        painter.drawText(QPointF(20, 30), text);
+        painter.end();
+        return Ink(image, base);
+    };
+    for (const int code : {0x61 /* a */, 0x57 /* W */, 0xFE /* ş */, 0xDD /* İ */}) {
+        const std::string line(1, static_cast<char>(code));
+        EXPECT_EQ(drawnRow(line), toolkitDraws(TLogModel::DisplayText(line))) << "code " << code;
+    }
+    const QImage box = toolkitDraws(QString(QChar(0xFFFF)));
+    std::vector<QImage> controls;
+    for (const int code : {0x00, 0x01, 0x0A, 0x0D, 0x1B, 0x1F, 0x7F}) {
+        controls.push_back(drawnRow(std::string(1, static_cast<char>(code))));
+        EXPECT_FALSE(controls.back().isNull()) << "code " << code;
+        EXPECT_NE(controls.back(), box) << "code " << code;
+    }
+    for (std::size_t i = 0; i < controls.size(); ++i)
+        for (std::size_t j = i + 1; j < controls.size(); ++j)
+            EXPECT_NE(controls[i], controls[j]) << i << " and " << j;
 }
 
 // The view draws only what changed since its last refresh; the pixels on screen must be

@@ -304,7 +304,8 @@ const std::vector<LogView::Glyph>& LogView::GlyphsFor(QChar c) {
     };
     auto glyphIn = [&](const QRawFont& raw, quint32 index) {
         const QList<QPointF> advance = raw.advancesForGlyphIndexes(QList<quint32>{index});
-        return Glyph{faceOf(raw), index, advance.isEmpty() ? 0.0 : advance[0].x()};
+        return Glyph{faceOf(raw), index, advance.isEmpty() ? 0.0 : advance[0].x(),
+                     !raw.boundingRect(index).isEmpty()};
     };
     const QRawFont& face = faces_.front();
     // In the layout's face, or else in the one the toolkit's fallback picks; 0 for neither.
@@ -381,8 +382,11 @@ const std::vector<QGlyphRun>& LogView::Layout(int row, const QFont& font, int wi
                 endRun();
                 face = glyph.face;
             }
-            indexes.append(glyph.index);
-            positions.append(QPointF(x, 0));
+            // A blank (the line's gaps are blanks) moves on but has nothing to draw.
+            if (glyph.ink) {
+                indexes.append(glyph.index);
+                positions.append(QPointF(x, 0));
+            }
             x += glyph.advance;
         }
     }

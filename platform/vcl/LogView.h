@@ -89,6 +89,7 @@ class LogView : public QAbstractScrollArea {
         int face;
         quint32 index;
         qreal advance;
+        bool ink;
     };
     // What a character is drawn as: its glyph, or for a control character's symbol that no
     // face has, the glyphs of its caret form.

@@ -192,8 +192,14 @@ void TEdit::ReadProperty(const AnsiString& name, const TDfmValue& value, TReader
 
 TComboBox::TComboBox(TComponent* owner)
     : TWinControl(owner), combo_(new QComboBox), items_(std::make_unique<ComboItems>(combo_)) {
-    combo_->setEditable(true);  // csDropDown, the class library's default
-    combo_->lineEdit()->setValidator(new CodePageValidator(combo_->lineEdit()));
+    // csDropDown, the class library's default. One made while its owner reads a layout takes
+    // its style from there once all is read: building the edit field only to drop it again
+    // for a list was a good part of the window's start-up.
+    const auto* reading = dynamic_cast<const TPersistentComponent*>(owner);
+    if (reading && reading->Loading())
+        stylePending_ = true;
+    else
+        ApplyStyle();
     AttachWidget(combo_);
     // `activated` is the user's pick (mouse, keys, wheel); a selection made from code
     // raises nothing, as the handlers expect.
@@ -203,6 +209,20 @@ TComboBox::TComboBox(TComponent* owner)
 }
 
 TComboBox::~TComboBox() = default;
+
+void TComboBox::ApplyStyle() {
+    stylePending_ = false;
+    const int selected = combo_->currentIndex();
+    combo_->setEditable(style_ != TComboBoxStyle::csDropDownList);
+    if (combo_->isEditable() && !combo_->lineEdit()->validator())
+        combo_->lineEdit()->setValidator(new CodePageValidator(combo_->lineEdit()));
+    combo_->setCurrentIndex(selected);
+}
+
+void TComboBox::Loaded() {
+    if (stylePending_) ApplyStyle();
+    TWinControl::Loaded();
+}
 
 TStrings& TComboBox::Items() {
     return *items_;
@@ -236,16 +256,13 @@ void TComboBox::ReadProperty(const AnsiString& name, const TDfmValue& value, TRe
             style_ = TComboBoxStyle::csSimple;
         else
             InvalidValue();
-        const int selected = combo_->currentIndex();
-        combo_->setEditable(style_ != TComboBoxStyle::csDropDownList);
-        if (combo_->isEditable() && !combo_->lineEdit()->validator())
-            combo_->lineEdit()->setValidator(new CodePageValidator(combo_->lineEdit()));
-        combo_->setCurrentIndex(selected);
+        ApplyStyle();
     } else if (Is(name, "OnChange")) {
         OnChange = reader.NotifyMethod(value);
     } else if (Is(name, "ItemIndex")) {
         SetItemIndex(value.AsInteger());
     } else if (Is(name, "Text")) {
+        if (stylePending_) ApplyStyle();
         if (combo_->isEditable()) combo_->setEditText(ToQString(value.AsString()));
     } else if (Is(name, "ItemHeight")) {
         value.AsInteger();  // the rows take the height of the font

@@ -100,11 +100,16 @@ class TComboBox : public TWinControl {
     TComboBoxStyle Style() const { return style_; }
     TNotifyEvent OnChange;
     void ReadProperty(const AnsiString& name, const TDfmValue& value, TReader& reader) override;
+    void Loaded() override;
 
   private:
+    // Makes the list editable or not, as style_ says.
+    void ApplyStyle();
+
     QComboBox* combo_;
     std::unique_ptr<TStrings> items_;
     TComboBoxStyle style_ = TComboBoxStyle::csDropDown;
+    bool stylePending_ = false;
 };
 
 class TCheckBox : public TWinControl {

@@ -187,6 +187,51 @@ TEST_F(VclComboBox, ItemsKeepTheirBytesAndCheckTheirIndex) {
     EXPECT_EQ(Combo()->count(), 0);
 }
 
+// A layout's combo takes the style the layout gives, or the default drop-down (an edit
+// field) when it gives none; so does one made from code.
+struct ComboStyle {
+    const char* name;
+    const char* lines;  // the combo's properties in the layout, nullptr for one made in code
+    bool editable;
+    const char* text;
+};
+
+void PrintTo(const ComboStyle& style, std::ostream* os) {
+    *os << style.name;
+}
+
+class VclComboBoxStyle : public testing::TestWithParam<ComboStyle> {};
+
+TEST_P(VclComboBoxStyle, IsEditableAsTheStyleSays) {
+    std::unique_ptr<TTestForm> form;
+    TComboBox* combo = nullptr;
+    std::unique_ptr<TForm> plain;
+    if (GetParam().lines) {
+        form = std::make_unique<TTestForm>(std::string("object Form1: TTestForm\n"
+                                                       "  object ComboBox1: TComboBox\n") +
+                                           GetParam().lines + "  end\nend\n");
+        combo = form->ComboBox1;
+    } else {
+        plain = std::make_unique<TForm>(nullptr);
+        combo = new TComboBox(plain.get());
+        combo->SetParent(plain.get());
+    }
+    auto* widget = static_cast<QComboBox*>(combo->Widget());
+    EXPECT_EQ(widget->isEditable(), GetParam().editable);
+    if (widget->isEditable()) EXPECT_NE(widget->lineEdit()->validator(), nullptr);
+    EXPECT_EQ(combo->Text(), AnsiString::FromUtf8(GetParam().text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styles, VclComboBoxStyle,
+    testing::Values(
+        ComboStyle{"MadeInCode", nullptr, true, ""},
+        ComboStyle{"NoStyleInTheLayout", "    Left = 1\n", true, ""},
+        ComboStyle{"TextWithoutStyle", "    Text = 'Işık'\n", true, "Işık"},
+        ComboStyle{"DropDown", "    Style = csDropDown\n    Text = '9600'\n", true, "9600"},
+        ComboStyle{"DropDownList", "    Style = csDropDownList\n    Text = '9600'\n", false, ""}),
+    [](const testing::TestParamInfo<ComboStyle>& info) { return info.param.name; });
+
 // --- TCheckBox ---------------------------------------------------------------------------
 
 TEST(VclCheckBox, EveryChangeOfStateRaisesOnClick) {

@@ -52,6 +52,9 @@ QString TLogModel::DisplayText(const std::string& line, std::size_t limit) {
 
 void TLogModel::Append(std::string line) {
     const int row = Count();
+    // Kept for long, so without the room a caller's string may have grown: a line made to
+    // size (every receive line is) moves in as it is.
+    line.shrink_to_fit();
     beginInsertRows(QModelIndex(), row, row);
     lines_.push_back(std::move(line));
     endInsertRows();

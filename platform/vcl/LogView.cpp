@@ -340,9 +340,10 @@ const std::vector<LogView::Glyph>& LogView::GlyphsFor(QChar c) {
 
 const std::vector<QGlyphRun>& LogView::Layout(int row, const QFont& font, int width) {
     // A new display limit comes as dataChanged, which empties the cache already.
-    if (font != layoutFont_ || width != layoutWidth_ || layouts_.size() > kKept) {
+    const bool newFont = faces_.empty() || font != layoutFont_;
+    if (newFont || width != layoutWidth_ || layouts_.size() > kKept) {
         layouts_.clear();
-        if (font != layoutFont_) {
+        if (newFont) {
             layoutFont_ = font;
             glyphs_.clear();
             faces_.assign(1, QRawFont::fromFont(font));

@@ -198,6 +198,18 @@ TEST_F(VclListBox, EachCharacterIsDrawnSoThatItCanBeToldApart) {
             EXPECT_NE(controls[i], controls[j]) << i << " and " << j;
 }
 
+// A view in the toolkit's own font (no layout gave it one) draws as well.
+TEST(VclLogView, DrawsInTheDefaultFont) {
+    TLogModel model;
+    LogView view(model);
+    view.resize(200, 100);
+    view.show();
+    model.Append("abc \x01");
+    const QImage image = view.viewport()->grab().toImage();
+    const QRgb base = view.palette().color(QPalette::Base).rgb();
+    EXPECT_FALSE(Ink(image.convertToFormat(QImage::Format_RGB32), base).isNull());
+}
+
 // The view draws only what changed since its last refresh; the pixels on screen must be
 // those a redraw of everything would give.
 TEST_F(VclListBox, WhatIsOnScreenIsWhatAFullRedrawDraws) {

@@ -307,7 +307,8 @@ const std::vector<LogView::Glyph>& LogView::GlyphsFor(QChar c) {
         return Glyph{faceOf(raw), index, advance.isEmpty() ? 0.0 : advance[0].x(),
                      !raw.boundingRect(index).isEmpty()};
     };
-    const QRawFont& face = faces_.front();
+    // A copy: faceOf may grow faces_ under a reference.
+    const QRawFont face = faces_.front();
     // In the layout's face, or else in the one the toolkit's fallback picks; 0 for neither.
     auto find = [&](QChar wanted) -> std::optional<Glyph> {
         const QList<quint32> own = face.glyphIndexesForString(QString(wanted));

@@ -170,8 +170,9 @@ TEST_P(ResizedWindow, ControlsFollowTheirAnchoredEdges) {
         EXPECT_EQ(control->Top(), p.top);
         EXPECT_EQ(control->Width(), width);
         EXPECT_EQ(control->Height(), height);
-        if (control->Widget())
+        if (control->Widget()) {
             EXPECT_EQ(control->Widget()->geometry(), QRect(x, p.top, width, height));
+        }
     }
 }
 

@@ -147,7 +147,9 @@ TEST_P(DeviceLoss, EachTimeThePortClosesItselfAndReopensOnceTheDeviceIsBack) {
               << " " << resident / 1024 << " KiB (" << growth / 1024 << " KiB); descriptors "
               << descriptorsAtBaseline << " -> " << descriptors << "\n";
     RecordProperty("worst_loss_ms", static_cast<int>(worstLoss.count()));
-    if (kResidentIsTheProgramsOwn) EXPECT_LE(growth, static_cast<long long>(kResidentSlack));
+    if (kResidentIsTheProgramsOwn) {
+        EXPECT_LE(growth, static_cast<long long>(kResidentSlack));
+    }
     EXPECT_LE(descriptors, descriptorsAtBaseline + kDescriptorSlack);
 }
 

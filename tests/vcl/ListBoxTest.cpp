@@ -149,7 +149,7 @@ TEST_F(VclListBox, TheScrollBarCatchesUpWhenTheUserReachesForIt) {
 }
 
 // The ink of an image: the smallest part that holds every pixel not of the background.
-QImage Ink(const QImage& image, QRgb background) {
+static QImage Ink(const QImage& image, QRgb background) {
     QRect box;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)

@@ -17,7 +17,31 @@
 
 #include "platform/vcl/LogModel.h"
 
-LogView::LogView(TLogModel& model, QWidget* parent) : QAbstractScrollArea(parent), model_(model) {
+Pacer::Pacer(std::chrono::milliseconds interval, std::function<void()> work)
+    : work_(std::move(work)) {
+    timer_.setSingleShot(true);
+    timer_.setInterval(interval);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+        if (!std::exchange(pending_, false)) return;
+        work_();
+        timer_.start();  // still busy: the next requests wait for the next interval
+    });
+}
+
+bool Pacer::Request() {
+    if (timer_.isActive()) {
+        pending_ = true;
+        return false;
+    }
+    timer_.start();
+    return true;
+}
+
+LogView::LogView(TLogModel& model, QWidget* parent)
+    : QAbstractScrollArea(parent),
+      model_(model),
+      frame_(kFrame, [this] { Refresh(); }),
+      barFrame_(kBarFrame, [this] { SyncBar(); }) {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -26,21 +50,6 @@ LogView::LogView(TLogModel& model, QWidget* parent) : QAbstractScrollArea(parent
     viewport()->setAutoFillBackground(true);
     verticalScrollBar()->setSingleStep(1);
 
-    frame_.setSingleShot(true);
-    frame_.setInterval(kFrame);
-    connect(&frame_, &QTimer::timeout, this, [this] {
-        if (!std::exchange(pending_, false)) return;
-        Refresh();
-        frame_.start();  // still busy: the next changes wait for the next frame
-    });
-
-    barFrame_.setSingleShot(true);
-    barFrame_.setInterval(kBarFrame);
-    connect(&barFrame_, &QTimer::timeout, this, [this] {
-        if (!std::exchange(barPending_, false)) return;
-        SyncBar();
-        barFrame_.start();
-    });
     // A press or a key on a bar that lags would move the view from where the bar was.
     verticalScrollBar()->installEventFilter(this);
 
@@ -111,12 +120,7 @@ void LogView::RowsRemoved(int first, int last) {
 }
 
 void LogView::Changed() {
-    if (frame_.isActive()) {
-        pending_ = true;
-        return;
-    }
-    frame_.start();
-    if (queued_) return;
+    if (!frame_.Request() || queued_) return;
     queued_ = true;
     // On the loop's next turn, so all of one handler's changes are drawn once.
     QMetaObject::invokeMethod(
@@ -183,16 +187,10 @@ void LogView::Refresh() {
 }
 
 void LogView::UpdateBar() {
-    if (barFrame_.isActive()) {
-        barPending_ = true;
-        return;
-    }
-    SyncBar();
-    barFrame_.start();
+    if (barFrame_.Request()) SyncBar();
 }
 
 void LogView::SyncBar() {
-    barPending_ = false;
     QScrollBar* bar = verticalScrollBar();
     syncingBar_ = true;
     bar->setPageStep(RowsShown());

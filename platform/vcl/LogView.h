@@ -24,6 +24,21 @@
 
 class TLogModel;
 
+// Paces work that is asked for again and again: the first request after a quiet spell starts
+// an interval and is the caller's to run; later requests within it run the work once at its
+// end, and that starts the next interval.
+class Pacer {
+  public:
+    Pacer(std::chrono::milliseconds interval, std::function<void()> work);
+    // True when the caller should do the work now.
+    bool Request();
+
+  private:
+    QTimer timer_;
+    std::function<void()> work_;
+    bool pending_ = false;
+};
+
 class LogView : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -99,15 +114,13 @@ class LogView : public QAbstractScrollArea {
 
     TLogModel& model_;
     int selected_ = -1;
-    bool follow_ = false;   // bring the selected row into view at the next refresh
-    bool pending_ = false;  // changed during the running frame
-    bool queued_ = false;   // a refresh waits for the event loop's next turn
-    QTimer frame_;
+    bool follow_ = false;  // bring the selected row into view at the next refresh
+    bool queued_ = false;  // a refresh waits for the event loop's next turn
+    Pacer frame_;
     // The first row shown. The scroll bar shows it too, but may lag behind by a bar frame.
     int top_ = 0;
-    bool barPending_ = false;
     bool syncingBar_ = false;
-    QTimer barFrame_;
+    Pacer barFrame_;
 
     // What the screen shows, by line serial, as of the last refresh: a refresh then scrolls
     // the drawn rows and draws only the rows that are new or changed their selection.

@@ -17,9 +17,15 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "platform/system/CodePage.h"
 #include "platform/vcl/QtBridge.h"
+
+#ifdef SERIPORT_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
 #include <sys/socket.h>
@@ -415,6 +421,32 @@ void RequireDisplay(int argc, char** argv) {
 #endif
 }
 
+// Reading fontconfig's configuration takes about 10 ms, and the first label cannot be laid out
+// without it; connecting to the display takes the toolkit as long and needs no fonts. So the
+// configuration is read on a second thread while the toolkit starts, and joined before the
+// first widget is made. fontconfig keeps one configuration for the process and installs it
+// atomically, so the toolkit finds it read.
+class FontConfigurationReader {
+  public:
+    FontConfigurationReader() {
+#ifdef SERIPORT_HAVE_FONTCONFIG
+        try {
+            thread_ = std::thread([] { FcInit(); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the toolkit reads the configuration when it needs it.
+        }
+#endif
+    }
+    ~FontConfigurationReader() {
+        if (thread_.joinable()) thread_.join();
+    }
+    FontConfigurationReader(const FontConfigurationReader&) = delete;
+    FontConfigurationReader& operator=(const FontConfigurationReader&) = delete;
+
+  private:
+    std::thread thread_;
+};
+
 void ReportUnshowable(const char* what) {
     std::fprintf(stderr, "%s\n", what);
 }
@@ -436,6 +468,7 @@ void TApplication::Initialize(int& argc, char** argv) {
     if (initialized_) return;
     if (!QCoreApplication::instance()) {
         RequireDisplay(argc, argv);
+        const FontConfigurationReader fonts;
         qapp_ = std::make_unique<QApplication>(argc, argv);
     }
     // Closing the main form ends the program, whatever other windows are open.

@@ -440,8 +440,6 @@ class FontConfigurationReader {
     ~FontConfigurationReader() {
         if (thread_.joinable()) thread_.join();
     }
-    FontConfigurationReader(const FontConfigurationReader&) = delete;
-    FontConfigurationReader& operator=(const FontConfigurationReader&) = delete;
 
   private:
     std::thread thread_;

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
+#include <QTranslator>
 #include <QWidget>
 #include <algorithm>
 #include <cstddef>
@@ -391,11 +392,9 @@ std::string ProgramName(char** argv) {
 
 // Without a display Qt prints a line about plugins and aborts with a core dump; say
 // instead what is missing and how to get it.
-void RequireDisplay(int argc, char** argv) {
+void RequireDisplay(char** argv) {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
-    for (int i = 1; i < argc; ++i)
-        if (argv[i] && std::strcmp(argv[i], "-platform") == 0) return;
     const std::string x11 = qEnvironmentVariable("DISPLAY").toStdString();
     const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     std::string reason;
@@ -416,7 +415,6 @@ void RequireDisplay(int argc, char** argv) {
                  name.c_str(), reason.c_str(), name.c_str(), name.c_str());
     std::exit(1);
 #else
-    (void)argc;
     (void)argv;
 #endif
 }
@@ -459,16 +457,20 @@ TApplication::~TApplication() {
     // QApplication or a widget at this point crashes. The process is ending; its memory
     // and descriptors go back to the system either way.
     ForgetComponents();
+    (void)translator_.release();
     (void)qapp_.release();
 }
 
-void TApplication::Initialize(int& argc, char** argv) {
+void TApplication::Initialize(int& /*argc*/, char** argv) {
     if (initialized_) return;
     if (!QCoreApplication::instance()) {
-        RequireDisplay(argc, argv);
+        RequireDisplay(argv);
+        static char fallbackName[] = "seriport";
+        qtArgv_[0] = argv && argv[0] ? argv[0] : fallbackName;
         const FontConfigurationReader fonts;
-        qapp_ = std::make_unique<QApplication>(argc, argv);
+        qapp_ = std::make_unique<QApplication>(qtArgc_, qtArgv_);
     }
+    LoadToolkitTranslation();
     // Closing the main form ends the program, whatever other windows are open.
     QApplication::setQuitOnLastWindowClosed(false);
     // Every window carries the program's MAINICON, when the program links one in; the
@@ -477,6 +479,22 @@ void TApplication::Initialize(int& argc, char** argv) {
     if (!icon.isNull()) QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(QCoreApplication::applicationName());
     initialized_ = true;
+}
+
+void TApplication::LoadToolkitTranslation() {
+    auto translator = std::make_unique<QTranslator>();
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!translator->load(QStringLiteral("qtbase_tr"), folder)) {
+        // The window still works; only the toolkit's own words stay English.
+        std::fprintf(stderr,
+                     "%s: the toolkit's Turkish texts (%s/qtbase_tr.qm, Debian package "
+                     "qt6-translations-l10n) are missing; its buttons and menus stay English\n",
+                     ProgramName(qtArgv_[0] ? qtArgv_ : nullptr).c_str(),
+                     folder.toLocal8Bit().constData());
+        return;
+    }
+    QCoreApplication::installTranslator(translator.get());
+    translator_ = std::move(translator);
 }
 
 int TApplication::Run() {
@@ -492,6 +510,7 @@ int TApplication::Run() {
     // The program ends here: the forms and the window system go now, while everything
     // they use still exists, not in the static destructors after main.
     DestroyComponents();
+    translator_.reset();
     qapp_.reset();
     return status;
 }

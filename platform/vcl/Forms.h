@@ -21,6 +21,7 @@
 #include "Controls.h"
 
 class QApplication;
+class QTranslator;
 class QWidget;
 class TFormWindow;
 
@@ -136,7 +137,11 @@ class TApplication : public TComponent {
     ~TApplication() override;
 
     // Sets up the window system. Without a display it says how to get one and ends the
-    // program, instead of letting the toolkit abort.
+    // program, instead of letting the toolkit abort. The program reads no command line: the
+    // toolkit is given only the program's name, so its own options (-style, -reverse …)
+    // cannot change the window. The toolkit's own texts (a box's button, an edit field's
+    // menu, the file dialog) are Turkish like the rest of the window, whatever the system's
+    // language.
     void Initialize(int& argc, char** argv);
     // Creates a form, raises its OnCreate; the first form created is the main form.
     template <typename T>
@@ -168,6 +173,7 @@ class TApplication : public TComponent {
   private:
     friend class TForm;
     void AddForm(TForm* form);
+    void LoadToolkitTranslation();
 
     TForm* mainForm_ = nullptr;
     AnsiString title_;
@@ -175,7 +181,11 @@ class TApplication : public TComponent {
     bool initialized_ = false;
     bool terminated_ = false;
     bool running_ = false;
+    // What the toolkit is started with; it keeps referring to them while it runs.
+    int qtArgc_ = 1;
+    char* qtArgv_[2] = {nullptr, nullptr};
     std::unique_ptr<QApplication> qapp_;
+    std::unique_ptr<QTranslator> translator_;
 };
 
 extern TApplication* Application;

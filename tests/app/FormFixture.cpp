@@ -13,8 +13,10 @@ BoxWatcher::BoxWatcher() : timer_(new QTimer) {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
 
         if (!box || !box->isVisible()) return;
+        QStringList texts;
+        for (const QAbstractButton* button : box->buttons()) texts << button->text();
         boxes_.push_back({box->windowTitle(), box->text(), box->icon(),
-                          static_cast<int>(box->buttons().size())});
+                          static_cast<int>(box->buttons().size()), texts});
         QAbstractButton* ok = box->button(QMessageBox::Ok);
         if (ok)
             ok->click();

@@ -8,6 +8,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@ struct ShownBox {
     QString text;
     QMessageBox::Icon icon;
     int buttons;  // how many buttons it offered
+    QStringList buttonTexts;
 };
 
 // Answers every modal message box with its default (OK) button, the way a user would.

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/e2e/Process.h"
 #include "tests/e2e/XServer.h"
@@ -91,11 +92,16 @@ class SeriportWindow : public ::testing::Test {
         x_.stop();
     }
 
+    // What the program is started with after its own name.
+    virtual std::vector<std::string> arguments() const { return {}; }
+
     void startProgram(const std::string& logPath) {
         Environment env = x_.clientEnvironment();
         // The real platform plugin: this test is about the program on X, not offscreen.
         env.unset("QT_QPA_PLATFORM").unset("LC_ALL").set("SERIPORT_COM1", pty_.SlavePath());
-        program_.start({SERIPORT_BINARY}, env, logPath);
+        std::vector<std::string> argv{SERIPORT_BINARY};
+        for (const std::string& argument : arguments()) argv.push_back(argument);
+        program_.start(argv, env, logPath);
         window_ = waitForWindow();
         // The clicks below go to layout positions, which hold only at the layout's size.
         const std::string geometry = x_.tool({"xdotool", "getwindowgeometry", "--shell", window_});
@@ -211,6 +217,22 @@ TEST_F(SeriportWindow, ShowsReceivedBytesAsTheNewestLogLineAndCopiesIt) {
     // A window that drew nothing would be one flat colour.
     EXPECT_GT(std::stoi(x_.tool({"identify", "-format", "%k", shot})), 2);
     EXPECT_EQ(std::rename(shot.c_str(), artifact.c_str()), 0) << artifact;
+}
+
+// The program reads no command line: options the toolkit would take (a mirrored layout, another
+// window title, another style) change nothing.
+class SeriportWithToolkitOptions : public SeriportWindow {
+  protected:
+    std::vector<std::string> arguments() const override {
+        return {"-reverse", "-qwindowtitle", "X", "-style", "fusion"};
+    }
+};
+
+TEST_F(SeriportWithToolkitOptions, ShowsTheNormalWindow) {
+    // SetUp found the window by its own title at its own size; mirrored, "Başlat" would not be
+    // where the layout puts it.
+    ASSERT_NO_FATAL_FAILURE(pressStart());
+    EXPECT_EQ(pty_.ReadLine().outputRate, 1200u);
 }
 
 // The two ways a person ends the program; both must close the port and end cleanly.

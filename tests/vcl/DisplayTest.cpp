@@ -13,14 +13,14 @@ struct ProbeRun {
 
 // Runs the probe with the display variables of the test's choosing and nothing else that
 // would name a display.
-ProbeRun Probe(const QStringList& settings) {
+ProbeRun Probe(const QStringList& settings, const QStringList& arguments = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
     for (const QString& setting : settings)
         env.insert(setting.section('=', 0, 0), setting.section('=', 1));
     QProcess process;
     process.setProcessEnvironment(env);
-    process.start(VCL_DISPLAY_PROBE, {});
+    process.start(VCL_DISPLAY_PROBE, arguments);
     EXPECT_TRUE(process.waitForFinished(30000));
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromLocal8Bit(process.readAllStandardOutput()),
@@ -47,6 +47,17 @@ TEST(VclDisplay, ANamedPlatformIsUsed) {
     const ProbeRun run = Probe({"QT_QPA_PLATFORM=offscreen"});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("display found"));
+}
+
+TEST(VclDisplay, TheToolkitIsGivenNoneOfTheCommandLine) {
+    // Each of these would change the window if the toolkit saw it; -platform would even
+    // pick another window system than the environment names.
+    const ProbeRun run =
+        Probe({"QT_QPA_PLATFORM=offscreen"}, {"-reverse", "-qwindowtitle", "X", "-style", "fusion",
+                                              "-platform", "no-such-platform", "-session", "s"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("arguments: " VCL_DISPLAY_PROBE "\n")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("direction: ltr")) << run.out.toStdString();
 }
 
 }  // namespace

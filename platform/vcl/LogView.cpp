@@ -184,6 +184,7 @@ void LogView::Refresh() {
     drawnTop_ = topSerial;
     drawnEnd_ = endSerial;
     drawnSelected_ = selected;
+    announcer_.Announce();
 }
 
 void LogView::UpdateBar() {
@@ -400,6 +401,7 @@ void LogView::mousePressEvent(QMouseEvent* event) {
         if (row >= 0) {
             selected_ = row;
             RedrawAll();
+            announcer_.Announce();
         }
     }
     QAbstractScrollArea::mousePressEvent(event);
@@ -445,12 +447,14 @@ void LogView::keyPressEvent(QKeyEvent* event) {
     Show(selected_);
     SyncBar();
     RedrawAll();
+    announcer_.Announce();
     event->accept();
 }
 
 void LogView::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
     RedrawAll();
+    announcer_.Focused();
 }
 
 void LogView::focusOutEvent(QFocusEvent* event) {

@@ -22,6 +22,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/vcl/LogAccessible.h"
+
 class TLogModel;
 
 // Paces work that is asked for again and again: the first request after a quiet spell starts
@@ -140,4 +142,7 @@ class LogView : public QAbstractScrollArea {
     std::unordered_map<char16_t, std::vector<Glyph>> glyphs_;
     qreal ascent_ = 0;
     qreal descent_ = 0;
+
+    // What assistive technology hears of the log's changes, once a frame.
+    LogAnnouncer announcer_{*this};
 };

@@ -3,11 +3,14 @@
 
 Writes MAINICON.png (Linux, Qt resource, icon theme) and MAINICON.ico (Windows
 resource), both 32 x 32 with the same 16-colour palette, so the two builds show the
-very same picture. Only the standard library is used, so the icon can be redrawn on
-any machine with Python 3.
+very same picture. The other sizes of the icon theme are the same shapes sampled
+finer, with smooth edges. Only the standard library is used, so the icon can be
+redrawn on any machine with Python 3.
 
     make_icon.py [DIR]          write both files into DIR (default: beside this script)
     make_icon.py --check [DIR]  exit 1 if the files in DIR are not what this script draws
+    make_icon.py --theme DIR    write DIR/<size>x<size>/apps/seriport.png for the theme
+                                sizes other than 32 (the build does this)
 """
 
 import struct
@@ -16,6 +19,8 @@ import zlib
 from pathlib import Path
 
 SIZE = 32
+# The icon theme's other sizes; its 32 x 32 icon is MAINICON itself.
+THEME_SIZES = (16, 24, 48, 64, 128, 256)
 
 # Index 0 is transparent: the PNG marks it in tRNS, the ICO in its AND mask.
 PALETTE = [
@@ -69,64 +74,115 @@ def trapezoid(top, bottom, top_left, top_right, bottom_left, bottom_right):
     return inside
 
 
-def draw():
-    pixels = [[CLEAR] * SIZE for _ in range(SIZE)]
-
-    def covered(shape, x, y):
-        return shape(x + 0.5, y + 0.5)
-
-    def fill(shape, colour, edge=None, top_edge=None, bottom_edge=None):
-        """Paints a shape; its boundary pixels get the edge colours if given."""
-        for y in range(SIZE):
-            for x in range(SIZE):
-                if not covered(shape, x, y):
-                    continue
-                colour_here = colour
-                above = covered(shape, x, y - 1)
-                below = covered(shape, x, y + 1)
-                sides = covered(shape, x - 1, y) and covered(shape, x + 1, y)
-                if top_edge is not None and not above:
-                    colour_here = top_edge
-                elif bottom_edge is not None and not below:
-                    colour_here = bottom_edge
-                elif edge is not None and not (above and below and sides):
-                    colour_here = edge
-                pixels[y][x] = colour_here
-
-    # The tile, lit from the top.
-    fill(rounded_square(0.5, 0.5, 31.5, 31.5, 6), RED, edge=DARK_RED)
-    fill(rounded_square(2.5, 1.6, 29.5, 3.4, 1), LIGHT_RED)
-
+def layers():
+    """The picture, top layer first, in the units of the 32 x 32 grid: each layer is
+    (shape, colour, edge, top_edge, bottom_edge). A point of a shape takes an edge colour
+    when the point one unit away in that direction lies outside the shape, which at 32
+    pixels is exactly the shape's boundary pixels."""
     # The connector's metal shell with a shadow below and to the right of it.
     shell = (7.0, 24.0, 2.5, 29.5, 6.5, 25.5)
     shadow = trapezoid(shell[0] + 1, shell[1] + 1, *(v + 1 for v in shell[2:]))
-    fill(shadow, DARK_RED)
-    fill(trapezoid(*shell), LIGHT_GREY, edge=DARK_GREY)
-    fill(trapezoid(8.0, 23.0, 3.6, 28.4, 7.2, 24.8), LIGHT_GREY, top_edge=WHITE,
-         bottom_edge=MID_GREY)
+    return [
+        # The insulator that holds the pins: five on top, four below, as on a DE-9.
+        (pins(), None, None, None, None),
+        (trapezoid(10.0, 21.0, 5.5, 26.5, 8.5, 23.5), BLACK, None, None, None),
+        (trapezoid(8.0, 23.0, 3.6, 28.4, 7.2, 24.8), LIGHT_GREY, None, WHITE, MID_GREY),
+        (trapezoid(*shell), LIGHT_GREY, DARK_GREY, None, None),
+        (shadow, DARK_RED, None, None, None),
+        # The tile, lit from the top.
+        (rounded_square(2.5, 1.6, 29.5, 3.4, 1), LIGHT_RED, None, None, None),
+        (rounded_square(0.5, 0.5, 31.5, 31.5, 6), RED, DARK_RED, None, None),
+    ]
 
-    # The insulator that holds the pins: five on top, four below, as on a DE-9.
-    fill(trapezoid(10.0, 21.0, 5.5, 26.5, 8.5, 23.5), BLACK)
-    for row_y, first_x, count in ((12, 7, 5), (17, 9, 4)):
-        for i in range(count):
-            x = first_x + 4 * i
-            pixels[row_y][x] = pixels[row_y][x + 1] = GOLD
-            pixels[row_y + 1][x] = GOLD
-            pixels[row_y + 1][x + 1] = DARK_GOLD
 
-    return pixels
+def pins():
+    """Each pin is two by two units, gold with a dark lower right quarter; the shape
+    answers the colour itself."""
+    spots = [(first_x + 4 * i, row_y) for row_y, first_x, count in ((12, 7, 5), (17, 9, 4))
+             for i in range(count)]
+
+    def colour(x, y):
+        for px, py in spots:
+            if px <= x < px + 2 and py <= y < py + 2:
+                return DARK_GOLD if x >= px + 1 and y >= py + 1 else GOLD
+        return None
+
+    return colour
+
+
+def colour_at(picture, x, y):
+    """The palette index at a point of the 32-unit grid."""
+    for shape, colour, edge, top_edge, bottom_edge in picture:
+        if colour is None:
+            hit = shape(x, y)
+            if hit is not None:
+                return hit
+            continue
+        if not shape(x, y):
+            continue
+        if top_edge is not None and not shape(x, y - 1):
+            return top_edge
+        if bottom_edge is not None and not shape(x, y + 1):
+            return bottom_edge
+        if edge is not None and not (shape(x, y - 1) and shape(x, y + 1) and shape(x - 1, y)
+                                     and shape(x + 1, y)):
+            return edge
+        return colour
+    return CLEAR
+
+
+def draw():
+    """MAINICON: one sample at each pixel's centre, so every pixel is one palette colour."""
+    picture = layers()
+    return [[colour_at(picture, x + 0.5, y + 0.5) for x in range(SIZE)] for y in range(SIZE)]
+
+
+def draw_rgba(size):
+    """The same picture at another size, each pixel the average of a grid of samples, as
+    straight (not premultiplied) RGBA rows."""
+    picture = layers()
+    n = max(2, 128 // size)  # samples per pixel side: 8 at 16 pixels, 2 from 64 up
+    unit = SIZE / size
+    rows = []
+    for py in range(size):
+        row = bytearray()
+        for px in range(size):
+            r = g = b = a = 0
+            for j in range(n):
+                y = (py + (j + 0.5) / n) * unit
+                for i in range(n):
+                    index = colour_at(picture, (px + (i + 0.5) / n) * unit, y)
+                    if index != CLEAR:
+                        cr, cg, cb = PALETTE[index]
+                        r, g, b, a = r + cr, g + cg, b + cb, a + 1
+            if a == 0:
+                row += bytes(4)
+            else:
+                row += bytes((round(r / a), round(g / a), round(b / a), round(255 * a / (n * n))))
+        rows.append(bytes(row))
+    return rows
+
+
+def chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
 
 
 def png_bytes(pixels):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-
     raw = b"".join(b"\x00" + pack_nibbles(row) for row in pixels)
     return (b"\x89PNG\r\n\x1a\n" +
             chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 4, 3, 0, 0, 0)) +
             chunk(b"PLTE", b"".join(bytes(c) for c in PALETTE)) +
             chunk(b"tRNS", b"\x00") +
+            chunk(b"IDAT", zlib.compress(raw, 9)) +
+            chunk(b"IEND", b""))
+
+
+def rgba_png_bytes(rows):
+    size = len(rows)
+    raw = b"".join(b"\x00" + row for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" +
+            chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)) +
             chunk(b"IDAT", zlib.compress(raw, 9)) +
             chunk(b"IEND", b""))
 
@@ -172,7 +228,17 @@ def png_content(data):
     return chunks, zlib.decompress(idat)
 
 
+def write_theme(out):
+    for size in THEME_SIZES:
+        folder = out / f"{size}x{size}" / "apps"
+        folder.mkdir(parents=True, exist_ok=True)
+        (folder / "seriport.png").write_bytes(rgba_png_bytes(draw_rgba(size)))
+
+
 def main(argv):
+    if argv[:1] == ["--theme"] and len(argv) == 2:
+        write_theme(Path(argv[1]))
+        return 0
     check = "--check" in argv
     args = [a for a in argv if a != "--check"]
     out = Path(args[0]) if args else Path(__file__).resolve().parent

@@ -7,10 +7,11 @@ BUILD=${SERIPORT_BUILD_DIR:-$ROOT/build}
 
 # What building and running need; what the tests need on top.
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev libfontconfig-dev
-                libqt6serialport6 qt6-translations-l10n fonts-liberation fonts-dejavu-core)
+                libqt6serialport6 qt6-translations-l10n fonts-liberation fonts-dejavu-core python3)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool xclip
                libx11-dev x11-xkb-utils x11-utils socat imagemagick ser2net strace
-               clang libclang-rt-14-dev dpkg-dev file desktop-file-utils python3)
+               clang libclang-rt-14-dev dpkg-dev file desktop-file-utils lintian appstream
+               man-db groff-base)
 
 install_missing() {
     local missing=()

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build tree, unpacks it into a scratch root (dpkg -x,
-# so the machine's own package database is never touched) and checks what a user would
-# get from it: the files and where they go, the desktop entry, the icon, and that the
-# package depends on exactly the packages of the libraries the installed program links.
+# so the machine's own package database is never touched) and checks what a user and a
+# packager would get from it: the files and where they go, the desktop entry, the icons,
+# the manual page, the AppStream metadata, the copyright and changelog, lintian's verdict,
+# and that the package depends on exactly the packages of the libraries the installed
+# program links.
 #
 # Usage: check_package.sh <cpack> <build dir> <source dir> <built seriport> <version>
+#                         <cmake> <maintainer>
 set -uo pipefail
 
-CPACK=$1 BUILD=$2 SOURCE=$3 BUILT=$4 VERSION=$5
+CPACK=$1 BUILD=$2 SOURCE=$3 BUILT=$4 VERSION=$5 CMAKE=$6 MAINTAINER=$7
 failures=0
 fail() {
     echo "FAIL: $*" >&2
@@ -18,7 +21,8 @@ die() {
     exit 1
 }
 
-for tool in dpkg dpkg-deb dpkg-shlibdeps desktop-file-validate file readelf ldd; do
+for tool in dpkg dpkg-deb dpkg-shlibdeps dpkg-parsechangelog desktop-file-validate file readelf \
+    ldd lintian appstreamcli man groff col zcat; do
     command -v "$tool" >/dev/null ||
         die "$tool is missing (scripts/setup.sh installs it with the test packages)"
 done
@@ -44,7 +48,8 @@ dpkg-deb -I "$deb" >"$scratch/info" || die "dpkg-deb -I cannot read the package"
 [ "$(field Version)" = "$VERSION" ] || fail "Version is '$(field Version)', not $VERSION"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)'"
 [ "$(field Section)" = comm ] || fail "Section is '$(field Section)', not comm"
-[[ "$(field Maintainer)" == *"<"*"@"*">" ]] || fail "Maintainer '$(field Maintainer)' has no address"
+[ "$(field Maintainer)" = "$MAINTAINER" ] ||
+    fail "Maintainer is '$(field Maintainer)', not SERIPORT_MAINTAINER '$MAINTAINER'"
 [ -n "$(field Description | head -1)" ] || fail "Description has no summary line"
 [ "$(field Description | wc -l)" -gt 1 ] || fail "Description has no long text"
 
@@ -60,6 +65,12 @@ done
 for needed in libqt6core6 libqt6widgets6 libqt6serialport6; do
     grep -qx "$needed" <<<"$depends_names" || fail "Depends lacks $needed: $depends"
 done
+# What makes the program look and read right but is not needed to run it.
+recommends=$(field Recommends)
+for wanted in fonts-liberation qt6-translations-l10n; do
+    tr ',' '\n' <<<"$recommends" | sed -E 's/[[:space:]]//g' | grep -qx "$wanted" ||
+        fail "Recommends '$recommends' lacks $wanted"
+done
 
 # --- contents -------------------------------------------------------------------------
 dpkg-deb -c "$deb" >"$scratch/contents" || die "dpkg-deb -c cannot list the package"
@@ -71,8 +82,17 @@ expect_entry() {
 }
 expect_entry -rwxr-xr-x ./usr/bin/seriport
 expect_entry -rw-r--r-- ./usr/share/applications/seriport.desktop
-expect_entry -rw-r--r-- ./usr/share/icons/hicolor/32x32/apps/seriport.png
+sizes="16 24 32 48 64 128 256"
+for size in $sizes; do
+    expect_entry -rw-r--r-- "./usr/share/icons/hicolor/${size}x$size/apps/seriport.png"
+done
 expect_entry -rw-r--r-- ./usr/share/pixmaps/seriport.png
+expect_entry -rw-r--r-- ./usr/share/man/man1/seriport.1.gz
+expect_entry -rw-r--r-- ./usr/share/doc/seriport/copyright
+expect_entry -rw-r--r-- ./usr/share/doc/seriport/changelog.gz
+metainfo_name=$(awk '{ print $2 }' "$scratch/listing" | sed -n -E 's|^\./usr/share/metainfo/(.*)\.metainfo\.xml$|\1|p')
+[ "$(wc -w <<<"$metainfo_name")" -eq 1 ] ||
+    fail "the package should hold one usr/share/metainfo/<id>.metainfo.xml, not: $metainfo_name"
 outside=$(awk '{ print $2 }' "$scratch/listing" | grep -v -E '^\./(usr/?)?$|^\./usr/')
 [ -z "$outside" ] || fail "installs outside /usr: $(xargs <<<"$outside")"
 dev=$(awk '{ print $2 }' "$scratch/listing" | grep -E '/include/|\.a$|\.cmake$|_tests?$|gtest')
@@ -112,17 +132,18 @@ fi
 
 entry=$root/usr/share/applications/seriport.desktop
 validate=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate rejects it: $validate"
-# Hints (two main categories) are fine; errors and warnings are not.
-grep -E 'error|warning' <<<"$validate" && fail "desktop-file-validate complains"
+[ -z "$validate" ] || fail "desktop-file-validate has something to say: $validate"
 key() { sed -n -E "s/^$1=(.*)/\1/p" "$entry"; }
 for pair in "Type=Application" "Name=Seri port arabirimi" "Exec=seriport" "Icon=seriport" \
     "Terminal=false"; do
     grep -qx -- "$pair" "$entry" || fail "desktop entry lacks '$pair'"
 done
-for category in Utility Development; do
-    tr ';' '\n' <<<"$(key Categories)" | grep -qx "$category" ||
-        fail "desktop entry's Categories '$(key Categories)' lack $category"
-done
+# One main category, so menus show the entry once.
+main_categories="AudioVideo Audio Video Development Education Game Graphics Network Office Science
+Settings System Utility"
+mains=$(tr ';' '\n' <<<"$(key Categories)" | grep -x -F -f <(tr ' ' '\n' <<<"$main_categories"))
+[ "$mains" = Utility ] ||
+    fail "desktop entry's Categories '$(key Categories)' should have the one main category Utility"
 comment=$(key Comment)
 turkish=no
 for letter in ç ğ ı ö ş ü; do [[ "$comment" == *"$letter"* ]] && turkish=yes; done
@@ -133,13 +154,103 @@ icon=$root/usr/share/icons/hicolor/32x32/apps/$(key Icon).png
 [ -f "$icon" ] || fail "Icon=$(key Icon) names no installed 32x32 icon"
 
 if [ -f "$icon" ]; then
-    file -b "$icon" | grep -q '^PNG image data, 32 x 32,' ||
-        fail "the icon is not a 32 x 32 PNG: $(file -b "$icon")"
     cmp -s "$icon" "$SOURCE/src/resources/icons/MAINICON.png" ||
-        fail "the installed icon is not MAINICON.png"
+        fail "the installed 32x32 icon is not MAINICON.png"
     cmp -s "$icon" "$root/usr/share/pixmaps/seriport.png" ||
         fail "the pixmaps icon differs from the theme icon"
 fi
+for size in $sizes; do
+    sized=$root/usr/share/icons/hicolor/${size}x$size/apps/seriport.png
+    [ -f "$sized" ] || continue
+    file -b "$sized" | grep -q "^PNG image data, $size x $size," ||
+        fail "the ${size}x$size icon is not a $size x $size PNG: $(file -b "$sized")"
+done
+
+# --- manual page ----------------------------------------------------------------------
+page=$root/usr/share/man/man1/seriport.1.gz
+if [ -f "$page" ]; then
+    zcat "$page" | cmp -s - "$SOURCE/docs/man/seriport.1" ||
+        fail "the installed manual page is not docs/man/seriport.1"
+    zcat "$page" | grep -q "^\.TH SERIPORT 1 .*\"seriport $VERSION\"" ||
+        fail "the manual page's .TH does not name seriport $VERSION: $(zcat "$page" | grep '^\.TH')"
+    LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" >"$scratch/man.txt" 2>"$scratch/man.err" ||
+        fail "man -l cannot show the page: $(cat "$scratch/man.err")"
+    [ -s "$scratch/man.err" ] && fail "man -l warns: $(cat "$scratch/man.err")"
+    zcat "$page" | groff -man -ww -Tutf8 -z 2>"$scratch/groff.err"
+    [ -s "$scratch/groff.err" ] && fail "groff -ww warns: $(cat "$scratch/groff.err")"
+    # Example lines are not filled: one too long runs past the terminal.
+    wide=$(LC_ALL=C.UTF-8 col -bx <"$scratch/man.txt" | while IFS= read -r line; do
+        [ ${#line} -le 80 ] || echo "$line"
+    done)
+    [ -z "$wide" ] || fail "the page at MANWIDTH=80 has lines wider than 80 columns: $wide"
+    for heading in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" ENVIRONMENT FILES EXAMPLES "SEE ALSO"; do
+        grep -qx "$heading" <(LC_ALL=C.UTF-8 col -bx <"$scratch/man.txt") || fail "the manual page lacks $heading"
+    done
+fi
+
+# --- copyright and changelog ----------------------------------------------------------
+copyright=$root/usr/share/doc/seriport/copyright
+if [ -f "$copyright" ]; then
+    head -1 "$copyright" |
+        grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+        fail "copyright is not in the machine-readable format: $(head -1 "$copyright")"
+    # The licence text, unindented, must be LICENSE's from the line after the copyright.
+    # (the stand-alone "License: Expat" paragraph, its lines indented, "." for a blank line)
+    awk 'start && /^License: Expat$/ { inside = 1; next }
+         { start = ($0 == "") }
+         inside && /^$/ { exit }
+         inside { sub(/^ /, ""); if ($0 == ".") $0 = ""; print }' "$copyright" >"$scratch/licence"
+    sed '1,/^Copyright (c) /d' "$SOURCE/LICENSE" | sed '1{/^$/d}' |
+        cmp -s - "$scratch/licence" || fail "copyright's licence text is not LICENSE's"
+    holder=$(sed -n -E 's/^Copyright \(c\) //p' "$SOURCE/LICENSE")
+    grep -qx "Copyright: $holder" "$copyright" || fail "copyright does not name '$holder'"
+fi
+changelog=$root/usr/share/doc/seriport/changelog.gz
+if [ -f "$changelog" ]; then
+    zcat "$changelog" >"$scratch/changelog"
+    latest=$(dpkg-parsechangelog -l "$scratch/changelog" -S Version 2>&1)
+    [ "$latest" = "$VERSION" ] ||
+        fail "the changelog's newest entry is '$latest', not $VERSION: add an entry to docs/changelog"
+fi
+
+# --- AppStream ------------------------------------------------------------------------
+metainfo=$root/usr/share/metainfo/$metainfo_name.metainfo.xml
+if [ -f "$metainfo" ]; then
+    grep -q "<id>$metainfo_name</id>" "$metainfo" ||
+        fail "the metainfo's file name is not its <id>: $(grep '<id>' "$metainfo")"
+    grep -q '<launchable type="desktop-id">seriport.desktop</launchable>' "$metainfo" ||
+        fail "the metainfo launches no seriport.desktop"
+    grep -q '<binary>seriport</binary>' "$metainfo" || fail "the metainfo provides no seriport binary"
+    grep -q "<release version=\"$VERSION\"" "$metainfo" ||
+        fail "the metainfo has no release $VERSION"
+    # Turkish as the program is, English beside it.
+    for tag in name summary p; do
+        grep -q "<$tag>" "$metainfo" || fail "the metainfo has no Turkish (untranslated) <$tag>"
+        grep -q "<$tag xml:lang=\"en\">" "$metainfo" || fail "the metainfo has no English <$tag>"
+    done
+    appstreamcli validate --no-net --strict "$metainfo" >"$scratch/appstream" 2>&1 ||
+        fail "appstreamcli validate: $(cat "$scratch/appstream")"
+    # The tree as installed: the desktop entry and icons the metainfo refers to.
+    appstreamcli validate-tree --no-net --strict "$root" >"$scratch/appstream-tree" 2>&1 ||
+        fail "appstreamcli validate-tree: $(cat "$scratch/appstream-tree")"
+    # A distributor that publishes the screenshot gets it into the metainfo.
+    "$CMAKE" -DTEMPLATE="$SOURCE/src/resources/seriport.metainfo.xml.in" \
+        -DCHANGELOG="$SOURCE/docs/changelog" -DOUTPUT="$scratch/shot.metainfo.xml" \
+        -DSCREENSHOT_URL="https://example.org/seriport/screenshot.png?a=1&b=2" \
+        -P "$SOURCE/cmake/Metainfo.cmake" >"$scratch/shot.log" 2>&1 ||
+        fail "Metainfo.cmake with a screenshot address: $(cat "$scratch/shot.log")"
+    grep -q '<image>https://example.org/seriport/screenshot.png?a=1&amp;b=2</image>' \
+        "$scratch/shot.metainfo.xml" || fail "the screenshot address is not in the metainfo"
+    appstreamcli validate --no-net --strict "$scratch/shot.metainfo.xml" >"$scratch/shot" 2>&1 ||
+        fail "appstreamcli validate with a screenshot: $(cat "$scratch/shot")"
+fi
+
+# --- lintian --------------------------------------------------------------------------
+# Errors and warnings fail; information and pedantic hints (hardening flags the
+# distributor's build sets) do not.
+lintian --fail-on none "$deb" >"$scratch/lintian" 2>&1 || fail "lintian did not run: $(cat "$scratch/lintian")"
+complaints=$(grep -E '^[EW]: ' "$scratch/lintian")
+[ -z "$complaints" ] || fail "lintian: $complaints"
 
 # The unpacked program must start on its own libraries: alive after a few seconds means
 # it got past loading and into its event loop (124 is timeout's own status).
@@ -154,3 +265,7 @@ if [ $failures -gt 0 ]; then
     exit 1
 fi
 echo "seriport_${VERSION}_${arch}.deb: Depends: $depends"
+echo "lintian:"
+sed 's/^/    /' "$scratch/lintian"
+echo "appstreamcli validate --no-net:"
+sed 's/^/    /' "$scratch/appstream"

@@ -14,74 +14,77 @@ set(SERIPORT_SCREENSHOT_URL "" CACHE STRING "https address of the published docs
 # The AppStream component: a name in reverse-DNS form that must never change, not an address.
 set(SERIPORT_APPSTREAM_ID org.seriport.seriport)
 
-set(resources ${PROJECT_SOURCE_DIR}/src/resources)
-set(generated ${PROJECT_BINARY_DIR}/package)
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
-find_program(SERIPORT_GZIP gzip REQUIRED)
+# What a Linux desktop and a Debian system look for; a Windows build carries its icon in
+# the executable instead.
+if(UNIX AND NOT APPLE)
+  set(resources ${PROJECT_SOURCE_DIR}/src/resources)
+  set(generated ${PROJECT_BINARY_DIR}/package)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  find_program(SERIPORT_GZIP gzip REQUIRED)
 
-# The icon theme: 32 x 32 is MAINICON itself, the other sizes are drawn from the same
-# shapes by make_icon.py; menus that predate icon themes look in pixmaps.
-set(theme ${generated}/icons)
-set(theme_icons)
-foreach(size 16 24 48 64 128 256)
-  list(APPEND theme_icons ${theme}/${size}x${size}/apps/seriport.png)
-endforeach()
-add_custom_command(
-  OUTPUT ${theme_icons}
-  COMMAND ${Python3_EXECUTABLE} ${resources}/icons/make_icon.py --theme ${theme}
-  DEPENDS ${resources}/icons/make_icon.py
-  COMMENT "Drawing the icon theme's sizes"
-  VERBATIM)
-
-# The manual page and the changelog go gzipped, the way Debian installs documentation.
-set(man_page ${generated}/seriport.1.gz)
-set(changelog ${generated}/changelog.gz)
-foreach(pair "${PROJECT_SOURCE_DIR}/docs/man/seriport.1|${man_page}"
-             "${PROJECT_SOURCE_DIR}/docs/changelog|${changelog}")
-  string(REPLACE "|" ";" pair "${pair}")
-  list(GET pair 0 input)
-  list(GET pair 1 output)
+  # The icon theme: 32 x 32 is MAINICON itself, the other sizes are drawn from the same
+  # shapes by make_icon.py; menus that predate icon themes look in pixmaps.
+  set(theme ${generated}/icons)
+  set(theme_icons)
+  foreach(size 16 24 48 64 128 256)
+    list(APPEND theme_icons ${theme}/${size}x${size}/apps/seriport.png)
+  endforeach()
   add_custom_command(
-    OUTPUT ${output}
-    COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} -DGZIP=${SERIPORT_GZIP} -P
-            ${PROJECT_SOURCE_DIR}/cmake/Gzip.cmake
-    DEPENDS ${input} ${PROJECT_SOURCE_DIR}/cmake/Gzip.cmake
+    OUTPUT ${theme_icons}
+    COMMAND ${Python3_EXECUTABLE} ${resources}/icons/make_icon.py --theme ${theme}
+    DEPENDS ${resources}/icons/make_icon.py
+    COMMENT "Drawing the icon theme's sizes"
     VERBATIM)
-endforeach()
 
-set(metainfo ${generated}/${SERIPORT_APPSTREAM_ID}.metainfo.xml)
-add_custom_command(
-  OUTPUT ${metainfo}
-  COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${resources}/seriport.metainfo.xml.in
-          -DCHANGELOG=${PROJECT_SOURCE_DIR}/docs/changelog -DOUTPUT=${metainfo}
-          -DSCREENSHOT_URL=${SERIPORT_SCREENSHOT_URL} -P ${PROJECT_SOURCE_DIR}/cmake/Metainfo.cmake
-  DEPENDS ${resources}/seriport.metainfo.xml.in ${PROJECT_SOURCE_DIR}/docs/changelog
-          ${PROJECT_SOURCE_DIR}/cmake/Metainfo.cmake
-  VERBATIM)
+  # The manual page and the changelog go gzipped, the way Debian installs documentation.
+  set(man_page ${generated}/seriport.1.gz)
+  set(changelog ${generated}/changelog.gz)
+  foreach(pair "${PROJECT_SOURCE_DIR}/docs/man/seriport.1|${man_page}"
+               "${PROJECT_SOURCE_DIR}/docs/changelog|${changelog}")
+    string(REPLACE "|" ";" pair "${pair}")
+    list(GET pair 0 input)
+    list(GET pair 1 output)
+    add_custom_command(
+      OUTPUT ${output}
+      COMMAND ${CMAKE_COMMAND} -DINPUT=${input} -DOUTPUT=${output} -DGZIP=${SERIPORT_GZIP} -P
+              ${PROJECT_SOURCE_DIR}/cmake/Gzip.cmake
+      DEPENDS ${input} ${PROJECT_SOURCE_DIR}/cmake/Gzip.cmake
+      VERBATIM)
+  endforeach()
 
-# The machine-readable copyright file, its licence text taken from LICENSE.
-file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE license_lines)
-set(copyright_holder "")
-set(license_text "")
-set(in_text FALSE)
-foreach(line IN LISTS license_lines)
-  if(line MATCHES "^Copyright \\(c\\) (.+)$")
-    set(copyright_holder ${CMAKE_MATCH_1})
-    set(in_text TRUE)
-  elseif(in_text)
-    if(line STREQUAL "")
-      string(APPEND license_text "\n .")
-    else()
-      string(APPEND license_text "\n ${line}")
+  set(metainfo ${generated}/${SERIPORT_APPSTREAM_ID}.metainfo.xml)
+  add_custom_command(
+    OUTPUT ${metainfo}
+    COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${resources}/seriport.metainfo.xml.in
+            -DCHANGELOG=${PROJECT_SOURCE_DIR}/docs/changelog -DOUTPUT=${metainfo}
+            -DSCREENSHOT_URL=${SERIPORT_SCREENSHOT_URL} -P ${PROJECT_SOURCE_DIR}/cmake/Metainfo.cmake
+    DEPENDS ${resources}/seriport.metainfo.xml.in ${PROJECT_SOURCE_DIR}/docs/changelog
+            ${PROJECT_SOURCE_DIR}/cmake/Metainfo.cmake
+    VERBATIM)
+
+  # The machine-readable copyright file, its licence text taken from LICENSE.
+  file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE license_lines)
+  set(copyright_holder "")
+  set(license_text "")
+  set(in_text FALSE)
+  foreach(line IN LISTS license_lines)
+    if(line MATCHES "^Copyright \\(c\\) (.+)$")
+      set(copyright_holder ${CMAKE_MATCH_1})
+      set(in_text TRUE)
+    elseif(in_text)
+      if(line STREQUAL "")
+        string(APPEND license_text "\n .")
+      else()
+        string(APPEND license_text "\n ${line}")
+      endif()
     endif()
+  endforeach()
+  string(REGEX REPLACE "^\n \\." "" license_text "${license_text}")
+  if(NOT copyright_holder OR NOT license_text)
+    message(FATAL_ERROR "LICENSE has no 'Copyright (c) ...' line followed by the licence")
   endif()
-endforeach()
-string(REGEX REPLACE "^\n \\." "" license_text "${license_text}")
-if(NOT copyright_holder OR NOT license_text)
-  message(FATAL_ERROR "LICENSE has no 'Copyright (c) ...' line followed by the licence")
-endif()
-set(copyright ${generated}/copyright)
-file(CONFIGURE OUTPUT ${copyright} CONTENT
+  set(copyright ${generated}/copyright)
+  file(CONFIGURE OUTPUT ${copyright} CONTENT
 "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: seriport
 
@@ -93,18 +96,19 @@ Comment: The MIT licence; Expat is its name in Debian.
 License: Expat${license_text}
 ")
 
-add_custom_target(seriport_package_files ALL
-                  DEPENDS ${theme_icons} ${man_page} ${changelog} ${metainfo})
+  add_custom_target(seriport_package_files ALL
+                    DEPENDS ${theme_icons} ${man_page} ${changelog} ${metainfo})
 
-install(FILES ${resources}/seriport.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${resources}/icons/MAINICON.png
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps RENAME seriport.png)
-install(DIRECTORY ${theme}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
-install(FILES ${resources}/icons/MAINICON.png DESTINATION ${CMAKE_INSTALL_DATADIR}/pixmaps
-        RENAME seriport.png)
-install(FILES ${metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${copyright} ${changelog} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/seriport)
+  install(FILES ${resources}/seriport.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${resources}/icons/MAINICON.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps RENAME seriport.png)
+  install(DIRECTORY ${theme}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+  install(FILES ${resources}/icons/MAINICON.png DESTINATION ${CMAKE_INSTALL_DATADIR}/pixmaps
+          RENAME seriport.png)
+  install(FILES ${metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${copyright} ${changelog} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/seriport)
+endif()
 
 set(CPACK_PACKAGE_NAME seriport)
 set(CPACK_PACKAGE_VENDOR "seriport developers")

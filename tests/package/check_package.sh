@@ -246,9 +246,10 @@ if [ -f "$metainfo" ]; then
 fi
 
 # --- lintian --------------------------------------------------------------------------
-# Errors and warnings fail; information and pedantic hints (hardening flags the
+# Errors and warnings fail; information and pedantic hints (such as hardening flags the
 # distributor's build sets) do not.
-lintian --fail-on none "$deb" >"$scratch/lintian" 2>&1 || fail "lintian did not run: $(cat "$scratch/lintian")"
+lintian --fail-on none --display-info --pedantic "$deb" >"$scratch/lintian" 2>&1 ||
+    fail "lintian did not run: $(cat "$scratch/lintian")"
 complaints=$(grep -E '^[EW]: ' "$scratch/lintian")
 [ -z "$complaints" ] || fail "lintian: $complaints"
 

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/AccessibilityBus.h"
 #include "tests/e2e/Process.h"
 #include "tests/e2e/XServer.h"
 #include "tests/support/Pty.h"
@@ -94,11 +95,14 @@ class SeriportWindow : public ::testing::Test {
 
     // What the program is started with after its own name.
     virtual std::vector<std::string> arguments() const { return {}; }
+    // Anything the program's environment needs on top, set up before it starts.
+    virtual void prepare(Environment&) {}
 
     void startProgram(const std::string& logPath) {
         Environment env = x_.clientEnvironment();
         // The real platform plugin: this test is about the program on X, not offscreen.
         env.unset("QT_QPA_PLATFORM").unset("LC_ALL").set("SERIPORT_COM1", pty_.SlavePath());
+        prepare(env);
         std::vector<std::string> argv{SERIPORT_BINARY};
         for (const std::string& argument : arguments()) argv.push_back(argument);
         program_.start(argv, env, logPath);
@@ -233,6 +237,126 @@ TEST_F(SeriportWithToolkitOptions, ShowsTheNormalWindow) {
     // where the layout puts it.
     ASSERT_NO_FATAL_FAILURE(pressStart());
     EXPECT_EQ(pty_.ReadLine().outputRate, 1200u);
+}
+
+// The program on the accessibility bus, read as a screen reader reads it (AT-SPI), with the
+// bridge on as assistive technology would turn it on.
+class SeriportOnTheAccessibilityBus : public SeriportWindow {
+  protected:
+    void prepare(Environment& env) override {
+        bus_.start(x_.clientEnvironment(),
+                   std::string(E2E_ARTIFACT_DIR) + "/" + currentTestFileStem() + ".dbus.log",
+                   kStartup);
+        bus_.addTo(env);
+        env.set("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    }
+    void TearDown() override {
+        SeriportWindow::TearDown();
+        bus_.stop();
+    }
+
+    // Reads the program's objects until `done` holds for them, or the deadline; the last
+    // reading either way.
+    template <typename Done>
+    AccessibleTree readUntil(Done done, milliseconds timeout = kStep) {
+        const auto deadline = Clock::now() + timeout;
+        AccessibleTree tree;
+        do {
+            tree = bus_.read(program_.pid(), x_.clientEnvironment());
+            if (done(tree)) break;
+            std::this_thread::sleep_for(milliseconds(100));
+        } while (Clock::now() < deadline);
+        return tree;
+    }
+
+    AccessibilityBus bus_;
+};
+
+// The list at the log's place, in a tree read from the bus: -1 when there is none.
+long logIndex(const AccessibleTree& tree) {
+    const std::vector<std::size_t> windows = tree.find("filler", &kTitle);
+    if (windows.empty()) return -1;
+    const Accessible& window = tree.nodes()[windows[0]];
+    for (std::size_t i : tree.find("list")) {
+        const Accessible& list = tree.nodes()[i];
+        if (list.component && list.x - window.x == ListBox1.left &&
+            list.y - window.y == ListBox1.top && list.width == ListBox1.width &&
+            list.height == ListBox1.height)
+            return static_cast<long>(i);
+    }
+    return -1;
+}
+
+// The names of the log's lines, as the bus gives them.
+std::vector<std::string> logLines(const AccessibleTree& tree) {
+    std::vector<std::string> names;
+    const long log = logIndex(tree);
+    if (log < 0) return names;
+    for (const Accessible* line : tree.children(static_cast<std::size_t>(log)))
+        names.push_back(line->role + ": " + line->name);
+    return names;
+}
+
+TEST_F(SeriportOnTheAccessibilityBus, TheLogIsAListOfTheReceivedLinesWithTheNewestSelected) {
+    AccessibleTree tree = readUntil([](const AccessibleTree& t) { return logIndex(t) >= 0; });
+    ASSERT_GE(logIndex(tree), 0) << "no list at the log's place\n" << tree.describe();
+    EXPECT_TRUE(logLines(tree).empty()) << tree.describe();
+
+    ASSERT_NO_FATAL_FAILURE(pressStart());
+    // Two chunks, the second once the first is a line of its own.
+    pty_.Write("Birinci");
+    const std::string first = "list item:  42    66    Birinci";
+    tree = readUntil([&](const AccessibleTree& t) { return logLines(t).size() == 1; });
+    ASSERT_EQ(logLines(tree), std::vector<std::string>{first}) << tree.describe();
+    pty_.Write("Merhaba\r\n");
+    // As drawn: the line break in its visible form.
+    const std::string second = "list item:  4D    77    Merhaba\u240D\u240A";
+    const std::vector<std::string> both{first, second};
+    tree = readUntil([&](const AccessibleTree& t) {
+        if (logLines(t) != both) return false;
+        return t.children(static_cast<std::size_t>(logIndex(t)))[1]->has("selected");
+    });
+    ASSERT_EQ(logLines(tree), both) << tree.describe() << program_.log();
+    const std::size_t log = static_cast<std::size_t>(logIndex(tree));
+    const std::vector<const Accessible*> lines = tree.children(log);
+    EXPECT_FALSE(lines[0]->has("selected")) << tree.describe();
+    EXPECT_TRUE(lines[1]->has("selected")) << tree.describe();
+    // The list says which line is selected, as a table of one column.
+    EXPECT_EQ(tree.nodes()[log].selectedRows, std::vector<int>{1}) << tree.describe();
+    // Each line is where the log draws it: the first row at the top, the second below it.
+    EXPECT_LT(lines[0]->y, lines[1]->y);
+    EXPECT_TRUE(lines[0]->has("showing") && lines[1]->has("showing")) << tree.describe();
+}
+
+// The objects of the window, below the application, that holds nodes()[index].
+std::size_t windowOf(const AccessibleTree& tree, std::size_t index) {
+    while (index > 0 && tree.nodes()[index].depth > 1) --index;
+    return index;
+}
+
+// The toolkit's own words reach assistive technology in Turkish too: the button of the box
+// that "Data Gönder" shows while the port is closed.
+TEST_F(SeriportOnTheAccessibilityBus, TheMessageBoxButtonIsNamedInTurkish) {
+    click(Button1);
+    const std::string tamam = "Tamam";
+    const std::string message = "Seri port kapalı";
+    AccessibleTree tree = readUntil([&](const AccessibleTree& t) {
+        return !t.find("push button", &tamam).empty() && !t.find("label", &message).empty();
+    });
+    const std::vector<std::size_t> buttons = tree.find("push button", &tamam);
+    const std::vector<std::size_t> labels = tree.find("label", &message);
+    ASSERT_EQ(buttons.size(), 1u) << tree.describe() << program_.log();
+    ASSERT_EQ(labels.size(), 1u) << tree.describe();
+    // In the box, not the main window.
+    const std::size_t box = windowOf(tree, buttons[0]);
+    EXPECT_EQ(windowOf(tree, labels[0]), box);
+    EXPECT_NE(tree.nodes()[box].name, kTitle) << tree.describe();
+    EXPECT_TRUE(tree.nodes()[buttons[0]].has("focused")) << tree.describe();
+
+    key("Return");
+    tree =
+        readUntil([&](const AccessibleTree& t) { return t.find("push button", &tamam).empty(); });
+    EXPECT_TRUE(tree.find("push button", &tamam).empty()) << "the box stayed\n" << tree.describe();
 }
 
 // The two ways a person ends the program; both must close the port and end cleanly.

@@ -169,14 +169,15 @@ done
 # --- manual page ----------------------------------------------------------------------
 page=$root/usr/share/man/man1/seriport.1.gz
 if [ -f "$page" ]; then
-    zcat "$page" | cmp -s - "$SOURCE/docs/man/seriport.1" ||
+    zcat "$page" >"$scratch/seriport.1" || fail "the manual page is not gzipped"
+    cmp -s "$scratch/seriport.1" "$SOURCE/docs/man/seriport.1" ||
         fail "the installed manual page is not docs/man/seriport.1"
-    zcat "$page" | grep -q "^\.TH SERIPORT 1 .*\"seriport $VERSION\"" ||
-        fail "the manual page's .TH does not name seriport $VERSION: $(zcat "$page" | grep '^\.TH')"
+    grep -q "^\.TH SERIPORT 1 .*\"seriport $VERSION\"" "$scratch/seriport.1" ||
+        fail "the manual page's .TH does not name seriport $VERSION: $(grep '^\.TH' "$scratch/seriport.1")"
     LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" >"$scratch/man.txt" 2>"$scratch/man.err" ||
         fail "man -l cannot show the page: $(cat "$scratch/man.err")"
     [ -s "$scratch/man.err" ] && fail "man -l warns: $(cat "$scratch/man.err")"
-    zcat "$page" | groff -man -ww -Tutf8 -z 2>"$scratch/groff.err"
+    groff -man -ww -Tutf8 -z "$scratch/seriport.1" 2>"$scratch/groff.err"
     [ -s "$scratch/groff.err" ] && fail "groff -ww warns: $(cat "$scratch/groff.err")"
     # Example lines are not filled: one too long runs past the terminal.
     wide=$(LC_ALL=C.UTF-8 col -bx <"$scratch/man.txt" | while IFS= read -r line; do

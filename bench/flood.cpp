@@ -32,7 +32,7 @@ Result RunOnce(const std::string& mode, const std::string& data, std::uint64_t h
     support::Pty pty;
     const std::string dir = ExecutableDir();
     std::vector<std::string> argv;
-    std::map<std::string, std::string> env{{"QT_QPA_PLATFORM", "offscreen"}};
+    std::map<std::string, std::string> env = HostEnvironment();
     const std::string expect = "--expect=" + std::to_string(data.size());
     if (mode == "bare") {
         argv = {dir + "/seriport_bench_bare", "--device=" + pty.SlavePath(), expect, "--lateness"};
@@ -129,5 +129,8 @@ int main(int argc, char** argv) {
                       "<= 50 ms", p99 <= 50);
     }
     report.Note("log lines per run, unlimited", Fixed(median("unlimited", &Result::chunks), 0));
+    if (const long heard = AccessibilityEventsHeard(); heard >= 0)
+        report.Note("on the accessibility bus: events a screen reader heard",
+                    std::to_string(heard));
     return report.Print();
 }

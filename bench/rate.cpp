@@ -33,7 +33,7 @@ struct Result {
 
 std::unique_ptr<Child> StartHost(const std::string& mode, support::Pty& pty) {
     const std::string dir = ExecutableDir();
-    std::map<std::string, std::string> env{{"QT_QPA_PLATFORM", "offscreen"}};
+    std::map<std::string, std::string> env = HostEnvironment();
     std::vector<std::string> argv;
     if (mode == "bare") {
         argv = {dir + "/seriport_bench_bare", "--device=" + pty.SlavePath(), "--rate=115200"};
@@ -125,5 +125,8 @@ int main(int argc, char** argv) {
                   Fixed(added, 2) + " ms (" + Fixed(r["program1"].latencyMs, 2) + " vs " +
                       Fixed(r["bare1"].latencyMs, 2) + ")",
                   "<= 5 ms", added <= 5.0);
+    if (const long heard = AccessibilityEventsHeard(); heard >= 0)
+        report.Note("on the accessibility bus: events a screen reader heard",
+                    std::to_string(heard));
     return report.Print();
 }

@@ -8,9 +8,13 @@
 #   bash scripts/bench.sh flood rate       # some of them
 #   bash scripts/bench.sh soak             # the one-hour soak (not in the default set)
 #   SERIPORT_BENCH_WRAP="perf record -g -o /tmp/host.data --" bash scripts/bench.sh flood
+#   SERIPORT_BENCH_ACCESSIBLE=1 bash scripts/bench.sh flood rate   # as under a screen reader
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 install_missing "${BUILD_PACKAGES[@]}" googletest libgtest-dev libbenchmark-dev libx11-dev \
     xvfb strace
+if [ "${SERIPORT_BENCH_ACCESSIBLE:-}" = 1 ]; then
+    install_missing python3-gi gir1.2-atspi-2.0 at-spi2-core dbus-daemon
+fi
 
 build_project -DSERIPORT_BENCH=ON
 

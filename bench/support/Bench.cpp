@@ -15,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -324,6 +326,77 @@ std::string ExecutableDir() {
     if (n <= 0) return ".";
     std::string path(buf, static_cast<std::size_t>(n));
     return path.substr(0, path.rfind('/'));
+}
+
+}  // namespace bench
+
+namespace bench {
+namespace {
+
+// An X server, a session bus and a screen reader's listener, for hosts to run under.
+class AccessibleDesktop {
+  public:
+    AccessibleDesktop() {
+        char dir[] = "/tmp/seriport-bench-atspi-XXXXXX";
+        if (!mkdtemp(dir)) throw std::runtime_error("cannot make a folder for the bus");
+        dir_ = dir;
+        xvfb_ = std::make_unique<Child>(
+            std::vector<std::string>{"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset"},
+            std::map<std::string, std::string>{});
+        env_["DISPLAY"] = ":" + xvfb_->ReadLine(30000);
+        env_["XDG_RUNTIME_DIR"] = dir_;
+        bus_ =
+            std::make_unique<Child>(std::vector<std::string>{"dbus-daemon", "--session", "--nofork",
+                                                             "--nopidfile", "--print-address=1"},
+                                    env_);
+        env_["DBUS_SESSION_BUS_ADDRESS"] = bus_->ReadLine(30000);
+        // The distribution's interpreter: the one its AT-SPI bindings are installed for.
+        listener_ = std::make_unique<Child>(
+            std::vector<std::string>{"/usr/bin/python3", ExecutableDir() + "/atspi_listen.py"},
+            env_);
+        listener_->Expect("ready", 30000);
+        env_["QT_QPA_PLATFORM"] = "xcb";
+        env_["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
+        std::fprintf(stderr, "hosts run on the accessibility bus, display %s\n",
+                     env_["DISPLAY"].c_str());
+    }
+    ~AccessibleDesktop() {
+        std::error_code ignored;
+        listener_.reset();
+        bus_.reset();  // the accessibility bus and its registry end with it
+        xvfb_.reset();
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    const std::map<std::string, std::string>& Environment() const { return env_; }
+    long Heard() {
+        listener_->Send("count");
+        const std::string line = listener_->Expect("heard", 10000);  // "heard N"
+        return std::stol(line.substr(line.find(' ') + 1));
+    }
+
+  private:
+    std::string dir_;
+    std::unique_ptr<Child> xvfb_, bus_, listener_;
+    std::map<std::string, std::string> env_;
+};
+
+AccessibleDesktop* Desktop() {
+    const char* on = std::getenv("SERIPORT_BENCH_ACCESSIBLE");
+    if (!on || std::string(on) != "1") return nullptr;
+    static AccessibleDesktop desktop;
+    return &desktop;
+}
+
+}  // namespace
+
+std::map<std::string, std::string> HostEnvironment() {
+    if (AccessibleDesktop* desktop = Desktop()) return desktop->Environment();
+    return {{"QT_QPA_PLATFORM", "offscreen"}};
+}
+
+long AccessibilityEventsHeard() {
+    AccessibleDesktop* desktop = Desktop();
+    return desktop ? desktop->Heard() : -1;
 }
 
 }  // namespace bench

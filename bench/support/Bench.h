@@ -109,4 +109,14 @@ std::vector<std::string> WithWrapper(std::vector<std::string> argv);
 // The directory the benchmark executables are in, for finding the hosts.
 std::string ExecutableDir();
 
+// The environment a host process is started in: Qt's offscreen platform. With
+// SERIPORT_BENCH_ACCESSIBLE=1, the hosts run as under a screen reader instead: in an X server
+// of their own (Xvfb), on a private session bus with the accessibility bus behind it, Qt's
+// AT-SPI bridge on, and a listener registered for every event as a screen reader registers
+// (started once, at the first call, for the whole run).
+std::map<std::string, std::string> HostEnvironment();
+// With SERIPORT_BENCH_ACCESSIBLE=1, how many accessibility events the listener has heard
+// so far; -1 otherwise.
+long AccessibilityEventsHeard();
+
 }  // namespace bench

@@ -1,6 +1,7 @@
 #include "platform/comm/CommControl.h"
 
 #include <QPointer>
+#include <cstdio>
 #include <exception>
 #include <utility>
 
@@ -92,7 +93,7 @@ void CommControl::putPortOpen(const Variant& value) {
 
 void CommControl::putSettings(const Variant& value) {
     const LineSettings settings = ParseSettings(value.AsWideString());
-    if (isOpen()) {
+    if (isOpen() && link_) {
         try {
             link_->applySettings(settings);
         } catch (const EOleException&) {
@@ -104,12 +105,18 @@ void CommControl::putSettings(const Variant& value) {
 }
 
 void CommControl::putOutput(const Variant& value) {
+    // Nothing is kept for later: what the user sends now may mean nothing once it is back.
+    if (waiting_)
+        Raise(QStringLiteral("Cannot write to %1: the device is not there (the port opens it "
+                             "again once it is back)")
+                  .arg(device_));
     Link& link = openLink();
     const AnsiString bytes = value.AsAnsiString();
     link.write(QByteArray(bytes.Bytes().data(), static_cast<qsizetype>(bytes.Bytes().size())));
 }
 
 Variant CommControl::getInput() {
+    if (waiting_) return Variant(AnsiString());
     std::string bytes = openLink().read(state_.inputLen);
     if (state_.nullDiscard) std::erase(bytes, '\0');
     return Variant(AnsiString(std::move(bytes)));
@@ -118,14 +125,26 @@ Variant CommControl::getInput() {
 void CommControl::open() {
     if (isOpen()) Raise(message::kPortAlreadyOpen);
     discardLink();
-    std::unique_ptr<Link> link = CreateLink(QString::fromStdString(DeviceToOpen(state_.commPort)));
-    link->open(LinkConfig{state_.settings, state_.handshaking, state_.dtrEnable, state_.rtsEnable});
+    const QString device = QString::fromStdString(DeviceToOpen(state_.commPort));
+    std::unique_ptr<Link> link = CreateLink(device);
+    link->open(config());
+    device_ = device;
+    reconnect_ = ReconnectWanted();
+    attach(std::move(link));
+}
+
+LinkConfig CommControl::config() const {
+    return LinkConfig{state_.settings, state_.handshaking, state_.dtrEnable, state_.rtsEnable};
+}
+
+void CommControl::attach(std::unique_ptr<Link> link) {
     connect(link.get(), &Link::readyRead, this, &CommControl::onReadyRead);
     connect(link.get(), &Link::lost, this, &CommControl::onLost);
     link_ = std::move(link);
 }
 
 void CommControl::close() {
+    stopWaiting(Now);
     draining_ = false;
     gather_.stop();
     if (!link_) return;
@@ -140,7 +159,44 @@ void CommControl::onLost() {
     if (dataWaiting())
         onReadyRead();
     else
-        discardLink();
+        afterLoss();
+}
+
+void CommControl::afterLoss() {
+    std::unique_ptr<DeviceReturn> watch = link_ && reconnect_ ? link_->awaitReturn() : nullptr;
+    discardLink();
+    if (!watch) return;
+    std::fprintf(stderr, "%s: gone; waiting for it to come back\n", qPrintable(device_));
+    return_ = std::move(watch);
+    waiting_ = true;
+    connect(return_.get(), &DeviceReturn::back, this, &CommControl::reopen);
+    return_->start();
+}
+
+void CommControl::reopen() {
+    if (!waiting_) return;
+    std::unique_ptr<Link> link;
+    try {
+        link = CreateLink(device_);
+        link->open(config());
+    } catch (const std::exception&) {
+        return_->notBackYet();
+        return;
+    }
+    // This runs inside the watch's own signal.
+    stopWaiting(Later);
+    attach(std::move(link));
+    std::fprintf(stderr, "%s: back, open again\n", qPrintable(device_));
+}
+
+void CommControl::stopWaiting(Deletion deletion) {
+    waiting_ = false;
+    if (!return_) return;
+    disconnect(return_.get(), nullptr, this, nullptr);
+    if (deletion == Later)
+        return_.release()->deleteLater();
+    else
+        return_.reset();
 }
 
 void CommControl::discardLink() {
@@ -192,7 +248,7 @@ void CommControl::deliver() {
         return;
     }
     if (!dataWaiting() || !sink_) {
-        if (draining_) discardLink();
+        if (draining_) afterLoss();
         return;
     }
     commEvent_ = kComEvReceive;
@@ -214,7 +270,7 @@ void CommControl::deliver() {
     if (std::exchange(arrivedDuringHandler_, false) && dataWaiting())
         onReadyRead();
     else if (draining_)
-        discardLink();
+        afterLoss();
 }
 
 void RegisterCommControl() {

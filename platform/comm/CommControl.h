@@ -9,8 +9,13 @@
 //   27 CommEvent  int16 get       2 (comEvReceive) while OnComm reports received data
 //   event 1 OnComm                received data is waiting
 //
-// When the device goes away (unplugged, far end closed) the control closes the port itself,
-// after offering what had already arrived to one last OnComm; PortOpen then reads false.
+// When the device goes away (unplugged, far end closed, server gone) the control closes the
+// device itself, after offering what had already arrived to OnComm, and then waits for the
+// same device to be back (DeviceReturn.h) to open it again with the same CommPort and
+// Settings. While it waits PortOpen reads true, as the user's connection is still on: putting
+// it false ends the wait, Output raises that the device is not there, Input is empty. A
+// device that cannot come back (a pseudo-terminal named by its own node), or any device
+// with SERIPORT_RECONNECT=0, closes the port for good instead; PortOpen then reads false.
 //
 // OnComm is raised from the event loop, never from inside a property call, and never while
 // a handler of it is still running: data that arrives during a handler (one that shows a
@@ -67,7 +72,7 @@ class CommControl final : public QObject, public IOleControl {
   private:
     // A link that has lost its device still counts as open until what it received before
     // has been offered to the handler once; the handler may well read Input then.
-    bool isOpen() const { return link_ && (link_->isOpen() || draining_); }
+    bool isOpen() const { return waiting_ || (link_ && (link_->isOpen() || draining_)); }
     Link& openLink();
     void putCommPort(const Variant& value);
     void putPortOpen(const Variant& value);
@@ -75,8 +80,15 @@ class CommControl final : public QObject, public IOleControl {
     void putOutput(const Variant& value);
     Variant getInput();
     void open();
+    LinkConfig config() const;
+    void attach(std::unique_ptr<Link> link);
     void close();
     void onLost();
+    // What was received before the loss has been offered: wait for the device, or let go.
+    void afterLoss();
+    void reopen();
+    enum Deletion { Now, Later };
+    void stopWaiting(Deletion deletion);
     // Lets go of a link that has closed itself; it may be inside its own signal, so it is
     // deleted from the event loop.
     void discardLink();
@@ -89,6 +101,11 @@ class CommControl final : public QObject, public IOleControl {
 
     PersistedState state_;
     std::unique_ptr<Link> link_;
+    // The device text of the last open, so that a reopen names the same device.
+    QString device_;
+    bool reconnect_ = true;
+    bool waiting_ = false;
+    std::unique_ptr<DeviceReturn> return_;
     EventSink sink_;
     std::int16_t commEvent_ = 0;
     bool deliveryQueued_ = false;

@@ -20,6 +20,11 @@ struct PathCheck {
 // what cannot be a serial device (directory, regular file, FIFO, socket, block device).
 PathCheck CheckDevicePath(const std::string& path);
 
+// Whether `path` names something now, following links.
+bool Exists(const std::string& path);
+// Whether `path` itself is a symbolic link (not what it points to).
+bool IsSymlink(const std::string& path);
+
 // Pseudo-terminal slaves keep 8 data bits and no parity whatever they are asked.
 bool IsPseudoTerminal(std::intptr_t handle);
 

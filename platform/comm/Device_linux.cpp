@@ -32,6 +32,16 @@ PathCheck CheckDevicePath(const std::string& path) {
     return {{}, std::string("not a serial device (") + kind + ")"};
 }
 
+bool Exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool IsSymlink(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool IsPseudoTerminal(std::intptr_t handle) {
     struct stat st;
     if (::fstat(static_cast<int>(handle), &st) != 0 || !S_ISCHR(st.st_mode)) return false;

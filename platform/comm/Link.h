@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/comm/DeviceReturn.h"
 #include "platform/comm/PersistedState.h"
 #include "platform/comm/Settings.h"
 
@@ -52,6 +53,9 @@ class Link : public QObject {
     // meanwhile (emitting readyRead if anything did) before it returns.
     virtual void pauseReading() {}
     virtual void resumeReading() {}
+    // After lost(): what tells when the same device may be there again, or null for a device
+    // that never comes back.
+    virtual std::unique_ptr<DeviceReturn> awaitReturn() const { return nullptr; }
 
   protected:
     // Takes up to `maxBytes` (all when maxBytes <= 0) from the front of `buffer`.

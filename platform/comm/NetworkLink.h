@@ -45,6 +45,9 @@ class NetworkLink : public Link {
     std::string read(qint64 maxBytes) override;
     qint64 bytesAvailable() const override { return received_.size(); }
     qint64 bytesToWrite() const override { return socket_.bytesToWrite(); }
+    std::unique_ptr<DeviceReturn> awaitReturn() const override {
+        return std::make_unique<ServerReturn>(endpoint_.host, endpoint_.port);
+    }
 
   protected:
     using Clock = std::chrono::steady_clock;

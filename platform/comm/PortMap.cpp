@@ -1,6 +1,7 @@
 #include "platform/comm/PortMap.h"
 
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/comm/Errors.h"
 
@@ -24,6 +25,11 @@ std::string PortVariable(int port) {
 std::string DeviceForPort(int port) {
     if (const char* value = std::getenv(PortVariable(port).c_str())) return value;
     return DefaultDevice(port);
+}
+
+bool ReconnectWanted() {
+    const char* value = std::getenv("SERIPORT_RECONNECT");
+    return !(value && std::string_view(value) == "0");
 }
 
 std::string DeviceToOpen(int port) {

@@ -17,6 +17,9 @@ std::string PortVariable(int port);
 // The device port N stands for, as the user should see it (a tooltip on the port list):
 // the variable's value even when it is empty, or the default device.
 std::string DeviceForPort(int port);
+// Whether a port whose device went away waits for it to come back and opens it again:
+// yes unless SERIPORT_RECONNECT is "0".
+bool ReconnectWanted();
 // The device to open for port N. A variable that is set but empty raises EOleException
 // "SERIPORT_COM<N> is empty".
 std::string DeviceToOpen(int port);

@@ -134,6 +134,8 @@ void SerialLink::open(const LinkConfig& config) {
         Raise(failure(QStringLiteral("open"), why));
     }
     pseudoTerminal_ = device::IsPseudoTerminal(port_.handle());
+    namedPseudoTerminal_ =
+        pseudoTerminal_ && !device::IsSymlink(device_.toLocal8Bit().toStdString());
 
     if (const auto kernel = device::ReadKernelLine(port_.handle())) {
         if (const auto refused = FramingRefused(config.line, *kernel, pseudoTerminal_)) {
@@ -251,6 +253,11 @@ void SerialLink::resumeReading() {
     // finds nothing reports a timeout, which means nothing here.
     if (!port_.waitForReadyRead(0) && port_.isOpen() && port_.error() == QSerialPort::TimeoutError)
         port_.clearError();
+}
+
+std::unique_ptr<DeviceReturn> SerialLink::awaitReturn() const {
+    if (namedPseudoTerminal_) return nullptr;
+    return std::make_unique<PathReturn>(device_.toLocal8Bit().toStdString());
 }
 
 void SerialLink::onError(QSerialPort::SerialPortError error) {

@@ -27,6 +27,7 @@ class SerialLink final : public Link {
     void applySettings(const LineSettings& line) override;
     void pauseReading() override;
     void resumeReading() override;
+    std::unique_ptr<DeviceReturn> awaitReturn() const override;
 
   private:
     void onError(QSerialPort::SerialPortError error);
@@ -40,6 +41,9 @@ class SerialLink final : public Link {
     QString canonical_;
     LineSettings line_;
     bool pseudoTerminal_ = false;
+    // A pseudo-terminal named by its own node: its number goes to whichever terminal asks
+    // next, which is not this device. Through a link it is a device like any other.
+    bool namedPseudoTerminal_ = false;
     // Received before the device went away and not read yet.
     QByteArray leftover_;
     QString lostReason_;

@@ -199,14 +199,17 @@ TEST_F(Ser2netTest, AnOpenIdlePortMakesTheProcessSleep) {
     EXPECT_LT(idle.cpuSeconds, 0.2);
 }
 
-TEST_F(Ser2netTest, ServerStoppedWhileOpenClosesThePortAndNothingSpins) {
+TEST_F(Ser2netTest, ServerStoppedWhileOpenIsWaitedForAndNothingSpins) {
     SetPortOpen(true);
     server.Stop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !PortOpen(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return ErrorOf([&] { Output("x"); }).find("not there") != std::string::npos; },
+        5000));
+    EXPECT_TRUE(PortOpen());
+    // Tries at growing intervals: a few wake-ups a second at first, fewer later.
     const Usage idle = IdleSecond();
     EXPECT_LT(idle.cpuSeconds, 0.2);
-    EXPECT_LE(idle.wakeups, 5);
-    EXPECT_EQ(ErrorOf([&] { Output("x"); }), "Operation valid only when the port is open");
+    EXPECT_LE(idle.wakeups, 8);
 }
 
 // ser2net's raw mode: the bytes as they are, no Telnet, nothing about the line.
@@ -237,7 +240,8 @@ TEST_F(Ser2netRawTest, SettingsAreKeptAndSentNowhere) {
     EXPECT_FALSE(pty.ReadLine().twoStopBits);
 }
 
-TEST_F(Ser2netRawTest, ServerStoppedWhileOpenClosesThePort) {
+TEST_F(Ser2netRawTest, WithReconnectOffAServerStoppedWhileOpenClosesThePort) {
+    ScopedEnv off{"SERIPORT_RECONNECT", "0"};
     SetPortOpen(true);
     server.Stop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !PortOpen(); }, 5000));
@@ -517,8 +521,10 @@ TEST_F(InProcessTest, LastBytesBeforeTheServerClosesAreStillOffered) {
     onComm = [&] { received += Input(); };
     peer->write("last words");
     peer->disconnectFromHost();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !PortOpen(); }, 5000));
-    EXPECT_EQ(received, "last words");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received == "last words"; }, 5000)) << received;
+    // The server still listens: the port connects again by itself.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listener.hasPendingConnections(); }, 5000));
+    EXPECT_TRUE(PortOpen());
 }
 
 }  // namespace

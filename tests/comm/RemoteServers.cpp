@@ -91,7 +91,12 @@ Ser2net::Ser2net(const std::string& device, Mode mode) : mode_(mode) {
              << "  connector: serialdev," << device << ",9600n81,local\n";
         if (!yaml) throw std::runtime_error("cannot write " + config);
     }
+    Start();
+}
 
+void Ser2net::Start() {
+    if (pid_ > 0) return;
+    const std::string config = dir_ + "/ser2net.yaml";
     const std::string log = dir_ + "/ser2net.log";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

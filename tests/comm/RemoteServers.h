@@ -42,6 +42,8 @@ class Ser2net {
     std::string Url() const;
     // Kills ser2net by its pid and reaps it. Idempotent.
     void Stop();
+    // After Stop: the same server again, on the same port; returns once it listens.
+    void Start();
     // "ser2net version 4.3.11"
     static std::string Version();
 

@@ -1,6 +1,7 @@
-// The adapter is pulled while the port is open, a hundred times over: the control notices
-// by itself and lets go of the device, the process goes quiet, the button keeps the user's
-// state, and once the device is back "Durdur" then "Başlat" talks to it again both ways.
+// With SERIPORT_RECONNECT=0, the adapter is pulled while the port is open, a hundred times
+// over: the control notices by itself and lets go of the device for good, the process goes
+// quiet, the button keeps the user's state, and once the device is back "Durdur" then
+// "Başlat" talks to it again both ways. (Coming back by itself: ReplugTest.cpp.)
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -32,8 +33,10 @@ class DeviceLoss : public FormTest, public testing::WithParamInterface<LossCase>
         ASSERT_TRUE(scratch.isValid());
         far = faults::MakeFarEnd(GetParam().kind, scratch.path().toStdString());
         setenv("SERIPORT_COM1", far->Path().c_str(), 1);
+        setenv("SERIPORT_RECONNECT", "0", 1);
     }
     void TearDown() override {
+        unsetenv("SERIPORT_RECONNECT");
         FormTest::TearDown();
         far.reset();
     }

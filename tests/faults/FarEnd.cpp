@@ -1,6 +1,5 @@
 #include "tests/faults/FarEnd.h"
 
-#include <dirent.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,24 +118,6 @@ std::unique_ptr<FarEnd> MakeFarEnd(FarEndKind kind, const std::string& dir) {
             return std::make_unique<SocatFarEnd>(dir, false);
     }
     return nullptr;
-}
-
-bool HeldHere(const std::string& device) {
-    DIR* dir = ::opendir("/proc/self/fd");
-    if (!dir) Fail("opendir /proc/self/fd");
-    bool held = false;
-    while (const dirent* entry = ::readdir(dir)) {
-        char target[PATH_MAX];
-        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
-        const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
-        if (n <= 0) continue;
-        target[n] = '\0';
-        // A node that went away with its device reads "/dev/pts/7 (deleted)".
-        const std::string_view name(target, static_cast<std::size_t>(n));
-        if (name == device || name == device + " (deleted)") held = true;
-    }
-    ::closedir(dir);
-    return held;
 }
 
 }  // namespace faults

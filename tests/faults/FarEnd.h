@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/Adapter.h"
+
 namespace faults {
 
 enum class FarEndKind {
@@ -49,7 +51,6 @@ class FarEnd {
 // `dir` is a scratch directory that outlives the far end.
 std::unique_ptr<FarEnd> MakeFarEnd(FarEndKind kind, const std::string& dir);
 
-// Whether this process holds `device` (a node under /dev) open on any descriptor.
-bool HeldHere(const std::string& device);
+using support::HeldHere;
 
 }  // namespace faults

@@ -4,9 +4,8 @@
 
 #include "platform/comm/Errors.h"
 #include "platform/comm/LoopLink.h"
-#include "platform/comm/Rfc2217Link.h"
+#include "platform/comm/RemoteLinks.h"
 #include "platform/comm/SerialLink.h"
-#include "platform/comm/SocketLink.h"
 
 namespace comm {
 
@@ -32,12 +31,9 @@ std::unique_ptr<Link> CreateLink(const QString& device) {
     if (device.startsWith(u'/')) return std::make_unique<SerialLink>(device);
     if (device == loop) return std::make_unique<LoopLink>();
     if (device.startsWith(loop)) Raise(cannot + QStringLiteral("loop:// takes nothing after it"));
-    const QString rfc2217 = QStringLiteral("rfc2217://");
-    const QString socket = QStringLiteral("socket://");
-    if (device.startsWith(rfc2217))
-        return std::make_unique<Rfc2217Link>(device, ParseEndpoint(device, rfc2217.size()));
-    if (device.startsWith(socket))
-        return std::make_unique<SocketLink>(device, ParseEndpoint(device, socket.size()));
+    if (device.startsWith(QStringLiteral("rfc2217://")) ||
+        device.startsWith(QStringLiteral("socket://")))
+        return CreateRemoteLink(device);
     const qsizetype scheme = device.indexOf(QStringLiteral("://"));
     if (scheme >= 0)
         Raise(cannot + QStringLiteral("unknown scheme %1 (use a device path or loop://)")

@@ -15,6 +15,7 @@
 #include <regex>
 
 #include "platform/comm/NetworkLink.h"
+#include "platform/comm/RemoteLinks.h"
 #include "tests/comm/ControlFixture.h"
 #include "tests/comm/RemoteServers.h"
 #include "tests/support/Pty.h"
@@ -528,3 +529,34 @@ TEST_F(InProcessTest, LastBytesBeforeTheServerClosesAreStillOffered) {
 }
 
 }  // namespace
+
+// The network code is a module loaded on the first remote open; without it a remote port
+// fails to open like any other port, saying why, and local ports are untouched.
+class WithoutTheNetworkModule : public commtest::ControlTest {
+  protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        comm::UseRemoteModule(QStringLiteral("/nonexistent/seriport-remote.so"));
+    }
+    void TearDown() override { comm::UseRemoteModule(QString()); }
+};
+
+TEST_F(WithoutTheNetworkModule, ARemoteOpenFailsWithTheReason) {
+    for (const char* device : {"socket://127.0.0.1:1", "rfc2217://127.0.0.1:1"}) {
+        ScopedEnv env("SERIPORT_COM1", device);
+        try {
+            SetPortOpen(true);
+            ADD_FAILURE() << device << " opened without the network module";
+        } catch (const EOleException& error) {
+            const std::string message = error.Message().ToUtf8();
+            EXPECT_NE(message.find(std::string("Cannot open ") + device), std::string::npos)
+                << message;
+            EXPECT_NE(message.find("network module cannot be loaded"), std::string::npos)
+                << message;
+        }
+        EXPECT_FALSE(PortOpen());
+    }
+    ScopedEnv loop("SERIPORT_COM1", "loop://");
+    SetPortOpen(true);
+    EXPECT_TRUE(PortOpen());
+}

@@ -1,7 +1,11 @@
 // The built program in a real X server, used the way a person uses it: real pointer and
 // key events at the controls' places in the window, and the far end of the serial line held
 // by the test as the master of the program's own pseudo-terminal.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -357,6 +361,76 @@ TEST_F(SeriportOnTheAccessibilityBus, TheMessageBoxButtonIsNamedInTurkish) {
     tree =
         readUntil([&](const AccessibleTree& t) { return t.find("push button", &tamam).empty(); });
     EXPECT_TRUE(tree.find("push button", &tamam).empty()) << "the box stayed\n" << tree.describe();
+}
+
+// A raw TCP port on this machine, as a console server's would be: the program's first act
+// after start opens it, which loads the network code it has not needed until then.
+class SeriportRemotePort : public SeriportWindow {
+  protected:
+    void SetUp() override {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(listener_, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(listen(listener_, 1), 0);
+        socklen_t length = sizeof address;
+        ASSERT_EQ(getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        port_ = ntohs(address.sin_port);
+        SeriportWindow::SetUp();
+    }
+    void TearDown() override {
+        SeriportWindow::TearDown();
+        if (peer_ >= 0) ::close(peer_);
+        if (listener_ >= 0) ::close(listener_);
+    }
+    void prepare(Environment& env) override {
+        env.set("SERIPORT_COM1", "socket://127.0.0.1:" + std::to_string(port_));
+    }
+    // The program's connection, once it has made one.
+    bool accepted(milliseconds timeout) {
+        pollfd p{listener_, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(timeout.count())) != 1) return false;
+        peer_ = accept(listener_, nullptr, nullptr);
+        return peer_ >= 0;
+    }
+    std::string readPeer(std::size_t count, milliseconds timeout) {
+        std::string got;
+        const auto deadline = Clock::now() + timeout;
+        while (got.size() < count && Clock::now() < deadline) {
+            pollfd p{peer_, POLLIN, 0};
+            if (poll(&p, 1, 50) != 1) continue;
+            char buffer[256];
+            const ssize_t n = ::read(peer_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+
+    int listener_ = -1;
+    int peer_ = -1;
+    int port_ = 0;
+};
+
+TEST_F(SeriportRemotePort, OpensAsTheFirstThingAfterStartAndPassesBytesBothWays) {
+    click(Button3);
+    ASSERT_TRUE(accepted(kStep)) << "\"Başlat\" did not connect\n" << program_.log();
+    click(Edit1);
+    type("uzak");
+    click(Button1);
+    EXPECT_EQ(readPeer(4, kStep), "uzak") << program_.log();
+
+    const std::string line = " 42    66    Birinci";
+    ASSERT_EQ(::write(peer_, "Birinci", 7), 7);
+    std::string copied;
+    for (auto deadline = Clock::now() + kStep; copied != line && Clock::now() < deadline;) {
+        clickAt(ListBox1.width / 2, 7);
+        key("ctrl+c");
+        copied = clipboard();
+    }
+    EXPECT_EQ(copied, line) << program_.log();
 }
 
 // The two ways a person ends the program; both must close the port and end cleanly.

@@ -81,6 +81,8 @@ expect_entry() {
         fail "package lacks '$2' with mode $1; it holds: $(awk '{print $2}' "$scratch/listing" | xargs)"
 }
 expect_entry -rwxr-xr-x ./usr/bin/seriport
+# The program finds its network module in lib/seriport/modules beside its own folder's parent.
+expect_entry -rw-r--r-- ./usr/lib/seriport/modules/seriport-remote.so
 expect_entry -rw-r--r-- ./usr/share/applications/seriport.desktop
 sizes="16 24 32 48 64 128 256"
 for size in $sizes; do
@@ -109,18 +111,25 @@ file -b "$bin" | grep -q '^ELF .*executable' ||
 readelf -d "$bin" | grep -E 'RPATH|RUNPATH' &&
     fail "usr/bin/seriport keeps a run path"
 
-ldd "$bin" >"$scratch/ldd" 2>&1 || fail "ldd fails on usr/bin/seriport: $(cat "$scratch/ldd")"
-grep 'not found' "$scratch/ldd" && fail "usr/bin/seriport needs libraries that are not found"
+module=$root/usr/lib/seriport/modules/seriport-remote.so
+: >"$scratch/ldd"
+for object in "$bin" "$module"; do
+    [ -f "$object" ] || continue
+    ldd "$object" >>"$scratch/ldd" 2>&1 || fail "ldd fails on $object: $(cat "$scratch/ldd")"
+done
+grep 'not found' "$scratch/ldd" && fail "the program or its module needs libraries that are not found"
 
-# Depends must be exactly the packages that own the libraries the program names.
+# Depends must be exactly the packages that own the libraries the program and its module
+# name.
 owner() {
     local path=$1 alt
     case $path in /usr/*) alt=${path#/usr} ;; *) alt=/usr$path ;; esac
     { dpkg -S "$path" 2>/dev/null || dpkg -S "$alt" 2>/dev/null; } |
         head -1 | sed -E 's/: .*//; s/, /\n/g; s/:[a-z0-9]+//g'
 }
-owners=$(readelf -d "$bin" | sed -n -E 's/.*\(NEEDED\).*\[(.*)\]/\1/p' | while read -r so; do
-    path=$(awk -v so="$so" '$1 == so && $2 == "=>" { print $3 }' "$scratch/ldd")
+owners=$(for object in "$bin" "$module"; do [ -f "$object" ] && readelf -d "$object"; done |
+    sed -n -E 's/.*\(NEEDED\).*\[(.*)\]/\1/p' | sort -u | while read -r so; do
+    path=$(awk -v so="$so" '$1 == so && $2 == "=>" { print $3; exit }' "$scratch/ldd")
     pkg=$(owner "$path")
     [ -n "$pkg" ] && echo "$pkg" || echo "UNOWNED:$so"
 done | sort -u)

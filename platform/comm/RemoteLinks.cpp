@@ -1,0 +1,61 @@
+#include "platform/comm/RemoteLinks.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+
+#include "platform/comm/Link.h"
+
+namespace comm {
+namespace {
+
+QString& ChosenModule() {
+    static QString path;
+    return path;
+}
+
+QString FindModule() {
+    if (!ChosenModule().isEmpty()) return ChosenModule();
+    QDir folder(QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                             : QDir::currentPath());
+    const QString relative =
+        QStringLiteral("lib/seriport/modules/") + QLatin1String(kRemoteModuleName);
+    for (int up = 0; up < 3; ++up) {
+        if (!folder.cdUp()) break;
+        const QString candidate = folder.filePath(relative);
+        if (QFileInfo::exists(candidate)) return candidate;
+    }
+    return QString();
+}
+
+// Never unloaded: the links it makes may outlive any one open. Loading it again finds it
+// loaded.
+RemoteLinkFactory LoadFactory(QString& why) {
+    const QString path = FindModule();
+    if (path.isEmpty()) {
+        why = QStringLiteral("the network module %1 is not installed beside the program")
+                  .arg(QLatin1String(kRemoteModuleName));
+        return nullptr;
+    }
+    QLibrary module(path);
+    const auto factory = reinterpret_cast<RemoteLinkFactory>(module.resolve(kRemoteLinkFactory));
+    if (!factory)
+        why = QStringLiteral("the network module cannot be loaded: %1").arg(module.errorString());
+    return factory;
+}
+
+}  // namespace
+
+std::unique_ptr<Link> CreateRemoteLink(const QString& device) {
+    QString why;
+    const RemoteLinkFactory factory = LoadFactory(why);
+    if (!factory) Raise(QStringLiteral("Cannot open %1: %2").arg(device, why));
+    return std::unique_ptr<Link>(factory(device));
+}
+
+void UseRemoteModule(const QString& path) {
+    ChosenModule() = path;
+}
+
+}  // namespace comm

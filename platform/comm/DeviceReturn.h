@@ -7,12 +7,11 @@
 //                 it is there, a failing open (udev has not set the node's group and mode
 //                 yet, or the device is busy for a moment) is tried again for kSettleTime,
 //                 at growing intervals.
-//   ServerReturn  a remote port: the server accepts a connection again, tried at intervals
-//                 from kFirstRetry growing to kLastRetry, each try given kNetworkOpenBound.
+//   ServerReturn  a remote port: the server accepts a connection again (ServerReturn.h, with
+//                 the remote links in their module).
 #pragma once
 
 #include <QObject>
-#include <QTcpSocket>
 #include <QTimer>
 #include <chrono>
 #include <memory>
@@ -59,28 +58,6 @@ class PathReturn final : public DeviceReturn {
     QTimer retry_;
     std::chrono::steady_clock::time_point appeared_{};
     std::chrono::milliseconds delay_ = kFirstSettleRetry;
-};
-
-class ServerReturn final : public DeviceReturn {
-    Q_OBJECT
-
-  public:
-    ServerReturn(QString host, quint16 port);
-
-    void start() override;
-    void notBackYet() override;
-
-  private:
-    void schedule();
-    void attempt();
-    void failed();
-
-    QString host_;
-    quint16 port_;
-    QTcpSocket probe_;
-    QTimer next_;
-    QTimer bound_;
-    std::chrono::milliseconds delay_ = kFirstRetry;
 };
 
 }  // namespace comm

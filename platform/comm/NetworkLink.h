@@ -18,6 +18,7 @@
 #include <functional>
 
 #include "platform/comm/Link.h"
+#include "platform/comm/ServerReturn.h"
 
 namespace comm {
 

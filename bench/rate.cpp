@@ -1,7 +1,8 @@
 // Benchmark 3: CPU at the fastest listed rate. The far end writes 11,520 bytes/s (115200
 // baud, 8N1) for a while, once in 64-byte chunks (as a USB adapter delivers them) and once
-// a byte at a time, to the whole program and to a bare QSerialPort reader. Figures: the
-// process CPU time over the interval against the wall time, the program against the bare
+// a byte at a time, to the whole program and to a bare QSerialPort reader. The program draws
+// into an X server of the benchmark's own (Xvfb). Figures: the process CPU time over the
+// interval against the wall time, with the X server's beside it, the program against the bare
 // reader, the size of the chunks the log shows, and what the gathering of small reads
 // adds to the time a lone byte takes to reach the log.
 //
@@ -27,6 +28,7 @@ constexpr double kBytesPerSecond = 11520;
 
 struct Result {
     double cpuPercent = 0;
+    double displayPercent = 0;  // the X server's, over the same interval
     double bytesPerChunk = 0;
     double latencyMs = 0;  // median, lone bytes
 };
@@ -53,7 +55,9 @@ Result Run(const std::string& mode, std::size_t chunk, double seconds) {
 
     const std::string data = RandomBytes(static_cast<std::size_t>(kBytesPerSecond * seconds), 3);
     const double interval = 1e9 * static_cast<double>(chunk) / kBytesPerSecond;
+    const pid_t display = DisplayServerPid();
     const std::uint64_t cpu0 = CpuNs(host->Pid());
+    const std::uint64_t display0 = display > 0 ? CpuNs(display) : 0;
     const std::uint64_t start = NowNs();
     for (std::size_t sent = 0, n = 0; sent < data.size(); sent += chunk, ++n) {
         SleepUntilNs(start + static_cast<std::uint64_t>(interval * static_cast<double>(n)));
@@ -68,9 +72,12 @@ Result Run(const std::string& mode, std::size_t chunk, double seconds) {
         SleepUntilNs(NowNs() + 5000000u);
     }
     const std::uint64_t cpu1 = CpuNs(host->Pid());
+    const std::uint64_t display1 = display > 0 ? CpuNs(display) : 0;
     const std::uint64_t end = NowNs();
     Result r;
     r.cpuPercent = 100.0 * static_cast<double>(cpu1 - cpu0) / static_cast<double>(end - start);
+    r.displayPercent =
+        100.0 * static_cast<double>(display1 - display0) / static_cast<double>(end - start);
     r.bytesPerChunk = Number(stats, "bytes") / std::max(1.0, Number(stats, "chunks"));
     if (Number(stats, "bytes") != static_cast<double>(data.size()) || Number(stats, "bad") != 0)
         throw std::runtime_error(mode + ": bytes went missing");
@@ -89,8 +96,9 @@ Result Run(const std::string& mode, std::size_t chunk, double seconds) {
     r.latencyMs = Median(delays);
     host->Finish(10000);
     std::fprintf(stderr,
-                 "  %-7s %2zu-byte chunks: cpu %5.2f%%  %6.1f bytes per read  lone byte %.2f ms\n",
-                 mode.c_str(), chunk, r.cpuPercent, r.bytesPerChunk, r.latencyMs);
+                 "  %-7s %2zu-byte chunks: cpu %5.2f%%  X server %5.2f%%  %6.1f bytes per read  "
+                 "lone byte %.2f ms\n",
+                 mode.c_str(), chunk, r.cpuPercent, r.displayPercent, r.bytesPerChunk, r.latencyMs);
     return r;
 }
 
@@ -102,6 +110,8 @@ int main(int argc, char** argv) {
         if (std::strncmp(argv[i], "--seconds=", 10) == 0) seconds = std::stod(argv[i] + 10);
     // The pacing of single bytes needs the sleeps to end on time.
     prctl(PR_SET_TIMERSLACK, 1);
+    // A window costs the X server work too: the program draws into one, as on a desktop.
+    UseDisplay();
 
     std::fprintf(stderr, "rate: 11520 bytes/s for %.0f s per run\n", seconds);
     std::map<std::string, Result> r;
@@ -113,6 +123,11 @@ int main(int argc, char** argv) {
     report.Note("bare reader, 64-byte chunks", Fixed(r["bare64"].cpuPercent, 2) + " % of a core");
     report.Figure("program, 64-byte chunks", Fixed(r["program64"].cpuPercent, 2) + " % of a core",
                   "<= 1 %", r["program64"].cpuPercent <= 1.0);
+    const double together = r["program64"].cpuPercent + r["program64"].displayPercent;
+    report.Figure(
+        "program + X server, 64-byte chunks",
+        Fixed(together, 2) + " % (X server " + Fixed(r["program64"].displayPercent, 2) + " %)",
+        "<= 1.5 %", together <= 1.5);
     report.Note("bare reader, a byte at a time", Fixed(r["bare1"].cpuPercent, 2) + " % of a core");
     const double ratio = r["program1"].cpuPercent / r["bare1"].cpuPercent;
     report.Figure("program / bare reader, a byte at a time",

@@ -333,17 +333,41 @@ std::string ExecutableDir() {
 namespace bench {
 namespace {
 
-// An X server, a session bus and a screen reader's listener, for hosts to run under.
-class AccessibleDesktop {
+// An X server for hosts to draw into, and with accessibility on, a session bus and a screen
+// reader's listener as well.
+class HostDesktop {
   public:
-    AccessibleDesktop() {
-        char dir[] = "/tmp/seriport-bench-atspi-XXXXXX";
-        if (!mkdtemp(dir)) throw std::runtime_error("cannot make a folder for the bus");
-        dir_ = dir;
+    explicit HostDesktop(bool accessible) {
         xvfb_ = std::make_unique<Child>(
             std::vector<std::string>{"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset"},
             std::map<std::string, std::string>{});
         env_["DISPLAY"] = ":" + xvfb_->ReadLine(30000);
+        env_["QT_QPA_PLATFORM"] = "xcb";
+        if (accessible) StartAccessibility();
+        std::fprintf(stderr, "hosts draw into display %s%s\n", env_["DISPLAY"].c_str(),
+                     accessible ? ", on the accessibility bus" : "");
+    }
+    ~HostDesktop() {
+        std::error_code ignored;
+        listener_.reset();
+        bus_.reset();  // the accessibility bus and its registry end with it
+        xvfb_.reset();
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+    }
+    const std::map<std::string, std::string>& Environment() const { return env_; }
+    pid_t ServerPid() const { return xvfb_->Pid(); }
+    long Heard() {
+        if (!listener_) return -1;
+        listener_->Send("count");
+        const std::string line = listener_->Expect("heard", 10000);  // "heard N"
+        return std::stol(line.substr(line.find(' ') + 1));
+    }
+
+  private:
+    void StartAccessibility() {
+        char dir[] = "/tmp/seriport-bench-atspi-XXXXXX";
+        if (!mkdtemp(dir)) throw std::runtime_error("cannot make a folder for the bus");
+        dir_ = dir;
         env_["XDG_RUNTIME_DIR"] = dir_;
         bus_ =
             std::make_unique<Child>(std::vector<std::string>{"dbus-daemon", "--session", "--nofork",
@@ -355,47 +379,45 @@ class AccessibleDesktop {
             std::vector<std::string>{"/usr/bin/python3", ExecutableDir() + "/atspi_listen.py"},
             env_);
         listener_->Expect("ready", 30000);
-        env_["QT_QPA_PLATFORM"] = "xcb";
         env_["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1";
-        std::fprintf(stderr, "hosts run on the accessibility bus, display %s\n",
-                     env_["DISPLAY"].c_str());
-    }
-    ~AccessibleDesktop() {
-        std::error_code ignored;
-        listener_.reset();
-        bus_.reset();  // the accessibility bus and its registry end with it
-        xvfb_.reset();
-        std::filesystem::remove_all(dir_, ignored);
-    }
-    const std::map<std::string, std::string>& Environment() const { return env_; }
-    long Heard() {
-        listener_->Send("count");
-        const std::string line = listener_->Expect("heard", 10000);  // "heard N"
-        return std::stol(line.substr(line.find(' ') + 1));
     }
 
-  private:
     std::string dir_;
     std::unique_ptr<Child> xvfb_, bus_, listener_;
     std::map<std::string, std::string> env_;
 };
 
-AccessibleDesktop* Desktop() {
+bool displayWanted = false;
+
+bool Accessible() {
     const char* on = std::getenv("SERIPORT_BENCH_ACCESSIBLE");
-    if (!on || std::string(on) != "1") return nullptr;
-    static AccessibleDesktop desktop;
+    return on && std::string(on) == "1";
+}
+
+HostDesktop* Desktop() {
+    if (!Accessible() && !displayWanted) return nullptr;
+    static HostDesktop desktop(Accessible());
     return &desktop;
 }
 
 }  // namespace
 
+void UseDisplay() {
+    displayWanted = true;
+}
+
+pid_t DisplayServerPid() {
+    HostDesktop* desktop = Desktop();
+    return desktop ? desktop->ServerPid() : -1;
+}
+
 std::map<std::string, std::string> HostEnvironment() {
-    if (AccessibleDesktop* desktop = Desktop()) return desktop->Environment();
+    if (HostDesktop* desktop = Desktop()) return desktop->Environment();
     return {{"QT_QPA_PLATFORM", "offscreen"}};
 }
 
 long AccessibilityEventsHeard() {
-    AccessibleDesktop* desktop = Desktop();
+    HostDesktop* desktop = Desktop();
     return desktop ? desktop->Heard() : -1;
 }
 

@@ -109,7 +109,15 @@ std::vector<std::string> WithWrapper(std::vector<std::string> argv);
 // The directory the benchmark executables are in, for finding the hosts.
 std::string ExecutableDir();
 
-// The environment a host process is started in: Qt's offscreen platform. With
+// Hosts draw into an X server of the benchmark's own (Xvfb), as on a desktop, rather than
+// offscreen; call before the first HostEnvironment(). The X server's CPU time is then the part
+// of a window's cost the host's own does not show.
+void UseDisplay();
+// The X server the hosts draw into, -1 when they run offscreen.
+pid_t DisplayServerPid();
+
+// The environment a host process is started in: Qt's offscreen platform, or the display of
+// UseDisplay(). With
 // SERIPORT_BENCH_ACCESSIBLE=1, the hosts run as under a screen reader instead: in an X server
 // of their own (Xvfb), on a private session bus with the accessibility bus behind it, Qt's
 // AT-SPI bridge on, and a listener registered for every event as a screen reader registers

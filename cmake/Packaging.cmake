@@ -22,13 +22,15 @@ if(UNIX AND NOT APPLE)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   find_program(SERIPORT_GZIP gzip REQUIRED)
 
-  # The icon theme: 32 x 32 is MAINICON itself, the other sizes are drawn from the same
-  # shapes by make_icon.py; menus that predate icon themes look in pixmaps.
+  # The icon theme: 32 x 32 is MAINICON itself, the other sizes and the scalable icon are
+  # drawn from the same shapes by make_icon.py; menus that predate icon themes look in
+  # pixmaps.
   set(theme ${generated}/icons)
   set(theme_icons)
   foreach(size 16 24 48 64 128 256)
     list(APPEND theme_icons ${theme}/${size}x${size}/apps/seriport.png)
   endforeach()
+  list(APPEND theme_icons ${theme}/scalable/apps/seriport.svg)
   add_custom_command(
     OUTPUT ${theme_icons}
     COMMAND ${Python3_EXECUTABLE} ${resources}/icons/make_icon.py --theme ${theme}

@@ -11,7 +11,7 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool xclip
                libx11-dev x11-xkb-utils x11-utils socat imagemagick ser2net strace
                clang libclang-rt-14-dev dpkg-dev file desktop-file-utils lintian appstream
-               man-db groff-base python3-gi gir1.2-atspi-2.0 at-spi2-core dbus-daemon)
+               man-db groff-base librsvg2-bin python3-gi gir1.2-atspi-2.0 at-spi2-core dbus-daemon)
 
 install_missing() {
     local missing=()

@@ -22,7 +22,7 @@ die() {
 }
 
 for tool in dpkg dpkg-deb dpkg-shlibdeps dpkg-parsechangelog desktop-file-validate file readelf \
-    ldd lintian appstreamcli man groff col zcat; do
+    ldd lintian appstreamcli man groff col zcat rsvg-convert compare; do
     command -v "$tool" >/dev/null ||
         die "$tool is missing (scripts/setup.sh installs it with the test packages)"
 done
@@ -88,6 +88,7 @@ sizes="16 24 32 48 64 128 256"
 for size in $sizes; do
     expect_entry -rw-r--r-- "./usr/share/icons/hicolor/${size}x$size/apps/seriport.png"
 done
+expect_entry -rw-r--r-- ./usr/share/icons/hicolor/scalable/apps/seriport.svg
 expect_entry -rw-r--r-- ./usr/share/pixmaps/seriport.png
 expect_entry -rw-r--r-- ./usr/share/man/man1/seriport.1.gz
 expect_entry -rw-r--r-- ./usr/share/doc/seriport/copyright
@@ -174,6 +175,22 @@ for size in $sizes; do
     file -b "$sized" | grep -q "^PNG image data, $size x $size," ||
         fail "the ${size}x$size icon is not a $size x $size PNG: $(file -b "$sized")"
 done
+# The scalable icon is the same picture: drawn at 256 pixels by librsvg, it differs from
+# the 256-pixel icon only along the edges (a missing layer or colour shows as ten times
+# the difference).
+svg=$root/usr/share/icons/hicolor/scalable/apps/seriport.svg
+png256=$root/usr/share/icons/hicolor/256x256/apps/seriport.png
+if [ -f "$svg" ] && [ -f "$png256" ]; then
+    if rsvg-convert -w 256 -h 256 "$svg" -o "$scratch/svg256.png" 2>"$scratch/rsvg.err"; then
+        # "711.516 (0.0108571)": the second figure is the difference from 0 to 1.
+        rmse=$(compare -metric RMSE "$scratch/svg256.png" "$png256" null: 2>&1 |
+            sed -n -E 's/.*\(([0-9.e-]+)\).*/\1/p')
+        awk -v d="$rmse" 'BEGIN { exit !(d != "" && d < 0.03) }' ||
+            fail "the scalable icon drawn at 256 pixels is not the 256-pixel icon (RMSE '$rmse')"
+    else
+        fail "rsvg-convert cannot draw the scalable icon: $(cat "$scratch/rsvg.err")"
+    fi
+fi
 
 # --- manual page ----------------------------------------------------------------------
 page=$root/usr/share/man/man1/seriport.1.gz

@@ -4,13 +4,14 @@
 Writes MAINICON.png (Linux, Qt resource, icon theme) and MAINICON.ico (Windows
 resource), both 32 x 32 with the same 16-colour palette, so the two builds show the
 very same picture. The other sizes of the icon theme are the same shapes sampled
-finer, with smooth edges. Only the standard library is used, so the icon can be
+finer, with smooth edges, and its scalable icon is the same shapes in SVG. Only the standard library is used, so the icon can be
 redrawn on any machine with Python 3.
 
     make_icon.py [DIR]          write both files into DIR (default: beside this script)
     make_icon.py --check [DIR]  exit 1 if the files in DIR are not what this script draws
     make_icon.py --theme DIR    write DIR/<size>x<size>/apps/seriport.png for the theme
-                                sizes other than 32 (the build does this)
+                                sizes other than 32, and DIR/scalable/apps/seriport.svg
+                                (the build does this)
 """
 
 import struct
@@ -57,6 +58,8 @@ def rounded_square(x0, y0, x1, y1, radius):
         cy = min(max(y, y0 + radius), y1 - radius)
         return (x - cx) ** 2 + (y - cy) ** 2 <= radius**2
 
+    inside.svg = (f'<rect x="{x0:g}" y="{y0:g}" width="{x1 - x0:g}" height="{y1 - y0:g}" '
+                  f'rx="{radius:g}"/>')
     return inside
 
 
@@ -71,6 +74,8 @@ def trapezoid(top, bottom, top_left, top_right, bottom_left, bottom_right):
         right = top_right + (bottom_right - top_right) * t
         return left <= x <= right
 
+    inside.svg = (f'<polygon points="{top_left:g},{top:g} {top_right:g},{top:g} '
+                  f'{bottom_right:g},{bottom:g} {bottom_left:g},{bottom:g}"/>')
     return inside
 
 
@@ -107,7 +112,55 @@ def pins():
                 return DARK_GOLD if x >= px + 1 and y >= py + 1 else GOLD
         return None
 
+    colour.svg = "".join(
+        f'<rect x="{px}" y="{py}" width="2" height="2" fill="{hex_colour(GOLD)}"/>'
+        f'<rect x="{px + 1}" y="{py + 1}" width="1" height="1" fill="{hex_colour(DARK_GOLD)}"/>'
+        for px, py in spots)
     return colour
+
+
+def hex_colour(index):
+    return "#%02x%02x%02x" % PALETTE[index]
+
+
+def svg_text():
+    """The same layers as vector shapes, for the theme's scalable icon. A point whose
+    neighbour one unit away lies inside a shape is a point of the shape moved by that
+    unit, so an edge colour fills the shape and the shape's moved copies clip the colour
+    inside the edge."""
+    defs, body = [], []
+    moves = {"l": (1, 0), "r": (-1, 0), "u": (0, 1), "d": (0, -1)}
+    picture = layers()
+    for k, (shape, colour, edge, top_edge, bottom_edge) in enumerate(reversed(picture)):
+        if colour is None:
+            body.append(shape.svg)
+            continue
+        defs.append(shape.svg.replace(" ", f' id="s{k}" ', 1))
+        for name, (dx, dy) in moves.items():
+            defs.append(f'<clipPath id="s{k}{name}"><use href="#s{k}" '
+                        f'transform="translate({dx} {dy})"/></clipPath>')
+
+        def clipped(fill, clips):
+            inner = f'<use href="#s{k}" fill="{hex_colour(fill)}"/>'
+            for name in clips:
+                inner = f'<g clip-path="url(#s{k}{name})">{inner}</g>'
+            return inner
+
+        if top_edge is not None or bottom_edge is not None:
+            # Top edge where the point above is outside, then bottom edge, then the fill.
+            body.append(clipped(top_edge if top_edge is not None else colour, ""))
+            body.append(clipped(bottom_edge if bottom_edge is not None else colour, "u"))
+            body.append(clipped(colour, "ud"))
+        elif edge is not None:
+            body.append(clipped(edge, ""))
+            body.append(clipped(colour, "lrud"))
+        else:
+            body.append(clipped(colour, ""))
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            f'<svg xmlns="http://www.w3.org/2000/svg" width="{SIZE}" height="{SIZE}" '
+            f'viewBox="0 0 {SIZE} {SIZE}">\n'
+            '<title>seriport</title>\n<defs>\n' + "\n".join(defs) + "\n</defs>\n" +
+            "\n".join(body) + "\n</svg>\n")
 
 
 def colour_at(picture, x, y):
@@ -233,6 +286,9 @@ def write_theme(out):
         folder = out / f"{size}x{size}" / "apps"
         folder.mkdir(parents=True, exist_ok=True)
         (folder / "seriport.png").write_bytes(rgba_png_bytes(draw_rgba(size)))
+    folder = out / "scalable" / "apps"
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / "seriport.svg").write_text(svg_text(), encoding="utf-8")
 
 
 def main(argv):

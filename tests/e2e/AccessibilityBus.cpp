@@ -140,4 +140,19 @@ AccessibleTree AccessibilityBus::read(pid_t pid, const Environment& env,
     return AccessibleTree(std::move(nodes));
 }
 
+void AccessibilityBus::listen(Process& listener, pid_t pid, const Environment& env,
+                              const std::string& logPath, milliseconds timeout) const {
+    Environment own = env;
+    addTo(own);
+    own.set("PYTHONIOENCODING", "utf-8").set("PYTHONWARNINGS", "ignore");
+    listener.start({"/usr/bin/python3", E2E_ATSPI_READER, "--events", std::to_string(pid)}, own,
+                   logPath);
+    const auto deadline = Clock::now() + timeout;
+    while (listener.log().find("ready\n") == std::string::npos) {
+        if (!listener.running() || Clock::now() >= deadline)
+            throw std::runtime_error("the event listener did not start:\n" + listener.log());
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+}
+
 }  // namespace e2e

@@ -60,6 +60,12 @@ class AccessibilityBus {
     AccessibleTree read(pid_t pid, const Environment& env,
                         milliseconds timeout = milliseconds(10000)) const;
 
+    // Starts `listener` listening for the events of the program with process id `pid`, as a
+    // screen reader listens, and returns once it is registered. It writes each event to its
+    // log as "type <TAB> role <TAB> name <TAB> detail1" (the name escaped as in read()).
+    void listen(Process& listener, pid_t pid, const Environment& env, const std::string& logPath,
+                milliseconds timeout) const;
+
   private:
     Process daemon_;
     std::string dir_;

@@ -312,6 +312,11 @@ TEST_F(SeriportOnTheAccessibilityBus, TheLogIsAListOfTheReceivedLinesWithTheNewe
     const std::string first = "list item:  42    66    Birinci";
     tree = readUntil([&](const AccessibleTree& t) { return logLines(t).size() == 1; });
     ASSERT_EQ(logLines(tree), std::vector<std::string>{first}) << tree.describe();
+    // From here on a screen reader listens too.
+    Process listener;
+    bus_.listen(listener, program_.pid(), x_.clientEnvironment(),
+                std::string(E2E_ARTIFACT_DIR) + "/" + currentTestFileStem() + ".events.log",
+                kStartup);
     pty_.Write("Merhaba\r\n");
     // As drawn: the line break in its visible form.
     const std::string second = "list item:  4D    77    Merhaba\u240D\u240A";
@@ -330,6 +335,15 @@ TEST_F(SeriportOnTheAccessibilityBus, TheLogIsAListOfTheReceivedLinesWithTheNewe
     // Each line is where the log draws it: the first row at the top, the second below it.
     EXPECT_LT(lines[0]->y, lines[1]->y);
     EXPECT_TRUE(lines[0]->has("showing") && lines[1]->has("showing")) << tree.describe();
+
+    // The selection moving to the new line was announced: the listener heard that line
+    // become selected.
+    const std::string selected =
+        "object:state-changed:selected\tlist item\t 4D    77    Merhaba\u240D\u240A\t1\n";
+    const auto deadline = Clock::now() + kStep;
+    while (listener.log().find(selected) == std::string::npos && Clock::now() < deadline)
+        std::this_thread::sleep_for(milliseconds(50));
+    EXPECT_NE(listener.log().find(selected), std::string::npos) << listener.log();
 }
 
 // The objects of the window, below the application, that holds nodes()[index].

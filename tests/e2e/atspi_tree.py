@@ -8,6 +8,11 @@
 # object that is no component); the selected rows are given for a table (a list is one),
 # comma-separated. In a name, a backslash, tab or line break is written \\, \t, \n.
 # Exits with 2 while no application with that process id is on the bus.
+#
+# With --events, listens instead, as a screen reader does, and prints every event of that
+# application as it comes, "ready" first once registered:
+#
+#   event type <TAB> role of its source <TAB> name of its source <TAB> detail1
 import sys
 
 import gi
@@ -45,7 +50,28 @@ def walk(node, depth, out):
             walk(child, depth + 1, out)
 
 
+def listen(pid):
+    def heard(event):
+        try:
+            source = event.source
+            if source is None or source.get_process_id() != pid:
+                return
+            print("\t".join([event.type, source.get_role_name(), escaped(source.get_name()),
+                             str(event.detail1)]), flush=True)
+        except GLib.Error:
+            pass  # gone before it could be read
+
+    listener = Atspi.EventListener.new(heard)
+    for kind in ("object:", "focus:", "window:"):
+        listener.register(kind)
+    print("ready", flush=True)
+    Atspi.event_main()
+    return 0
+
+
 def main():
+    if sys.argv[1] == "--events":
+        return listen(int(sys.argv[2]))
     pid = int(sys.argv[1])
     desktop = Atspi.get_desktop(0)
     for i in range(desktop.get_child_count()):

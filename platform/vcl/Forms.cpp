@@ -457,7 +457,6 @@ TApplication::~TApplication() {
     // QApplication or a widget at this point crashes. The process is ending; its memory
     // and descriptors go back to the system either way.
     ForgetComponents();
-    (void)translator_.release();
     (void)qapp_.release();
 }
 
@@ -482,7 +481,9 @@ void TApplication::Initialize(int& /*argc*/, char** argv) {
 }
 
 void TApplication::LoadToolkitTranslation() {
-    auto translator = std::make_unique<QTranslator>();
+    // The application object owns it, so it goes with the application, whoever made that
+    // (a test makes its own and deletes it before main returns).
+    auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     if (!translator->load(QStringLiteral("qtbase_tr"), folder)) {
         // The window still works; only the toolkit's own words stay English.
@@ -493,8 +494,7 @@ void TApplication::LoadToolkitTranslation() {
                      folder.toLocal8Bit().constData());
         return;
     }
-    QCoreApplication::installTranslator(translator.get());
-    translator_ = std::move(translator);
+    QCoreApplication::installTranslator(translator.release());
 }
 
 int TApplication::Run() {
@@ -510,7 +510,6 @@ int TApplication::Run() {
     // The program ends here: the forms and the window system go now, while everything
     // they use still exists, not in the static destructors after main.
     DestroyComponents();
-    translator_.reset();
     qapp_.reset();
     return status;
 }

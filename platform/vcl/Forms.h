@@ -21,7 +21,6 @@
 #include "Controls.h"
 
 class QApplication;
-class QTranslator;
 class QWidget;
 class TFormWindow;
 
@@ -185,7 +184,6 @@ class TApplication : public TComponent {
     int qtArgc_ = 1;
     char* qtArgv_[2] = {nullptr, nullptr};
     std::unique_ptr<QApplication> qapp_;
-    std::unique_ptr<QTranslator> translator_;
 };
 
 extern TApplication* Application;

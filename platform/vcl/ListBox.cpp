@@ -1,10 +1,11 @@
-#include <QClipboard>
-#include <QGuiApplication>
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <new>
 #include <string>
 
 #include "platform/system/CodePage.h"
+#include "platform/vcl/LogActions.h"
 #include "platform/vcl/LogModel.h"
 #include "platform/vcl/LogView.h"
 #include "platform/vcl/QtBridge.h"
@@ -50,17 +51,53 @@ QString TLogModel::DisplayText(const std::string& line, std::size_t limit) {
     return text;
 }
 
-void TLogModel::Append(std::string line) {
+std::int64_t TLogModel::Now() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+int TLogModel::RowOf(std::uint64_t serial) const {
+    if (serial < firstSerial_ || serial - firstSerial_ >= lines_.size()) return -1;
+    return static_cast<int>(serial - firstSerial_);
+}
+
+std::string_view TLogModel::DataOf(std::string_view line) const {
+    return dataStart_ ? line.substr(std::min(dataStart_(line), line.size())) : line;
+}
+
+void TLogModel::Append(std::string line, std::int64_t time) {
     const int row = Count();
     // Kept for long, so without the room a caller's string may have grown: a line made to
     // size (every receive line is) moves in as it is.
     line.shrink_to_fit();
     beginInsertRows(QModelIndex(), row, row);
-    lines_.push_back(std::move(line));
+    lines_.push_back(Entry{std::move(line), time});
     endInsertRows();
 }
 
+void TLogModel::AddReader(TLogReader* reader) {
+    readers_.push_back(reader);
+}
+
+void TLogModel::RemoveReader(TLogReader* reader) {
+    std::erase(readers_, reader);
+}
+
+void TLogModel::HandOver(bool all) {
+    for (TLogReader* reader : readers_) {
+        while (reader->Needed() < reader->End()) {
+            const int at = RowOf(reader->Needed());
+            if (at < 0 || (!all && at > 0)) break;
+            const Entry& entry = lines_[static_cast<std::size_t>(at)];
+            reader->Keep(entry.text, entry.time);
+        }
+    }
+}
+
 void TLogModel::Remove(int row) {
+    // The first line going leaves the others' serials as they are: a reader needs that one
+    // line. Any other renumbers every line, so a reader takes all it still needs.
+    if (!readers_.empty()) HandOver(row != 0);
     beginRemoveRows(QModelIndex(), row, row);
     // The first line going keeps every other line's serial; any other shifts the rows
     // after it, so all of them get serials never given out before.
@@ -73,9 +110,10 @@ void TLogModel::Remove(int row) {
 }
 
 void TLogModel::Clear() {
+    if (!readers_.empty()) HandOver(true);
     beginResetModel();
     firstSerial_ += lines_.size();
-    std::deque<std::string>().swap(lines_);  // give the memory back, not just the lines
+    std::deque<Entry>().swap(lines_);  // give the memory back, not just the lines
     endResetModel();
 }
 
@@ -135,7 +173,7 @@ class LogItems : public TStrings {
 TListBox::TListBox(TComponent* owner) : TWinControl(owner), model_(std::make_unique<TLogModel>()) {
     items_ = std::make_unique<LogItems>(*model_);
     view_ = new LogView(*model_);
-    view_->copy = [this] { CopySelection(); };
+    new LogActions(*model_, *view_);  // the view's child
     AttachWidget(view_);
 }
 
@@ -158,10 +196,8 @@ void TListBox::SetItemIndex(int index) {
     view_->SelectRow(index, true);
 }
 
-void TListBox::CopySelection() {
-    const int index = ItemIndex();
-    if (index < 0) return;
-    QGuiApplication::clipboard()->setText(ToQString(AnsiString(model_->Line(index))));
+void TListBox::SetLineDataStart(std::function<std::size_t(std::string_view line)> start) {
+    model_->SetDataStart(std::move(start));
 }
 
 void TListBox::ReadProperty(const AnsiString& name, const TDfmValue& value, TReader& reader) {

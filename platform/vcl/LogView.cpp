@@ -1,7 +1,9 @@
 #include "platform/vcl/LogView.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -11,6 +13,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTextLayout>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <optional>
@@ -413,6 +416,18 @@ void LogView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    if (event->matches(QKeySequence::Save)) {
+        if (save) save();
+        event->accept();
+        return;
+    }
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Menu && modifiers == Qt::NoModifier) ||
+        (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
+        MenuFromKeyboard();
+        event->accept();
+        return;
+    }
     const int count = model_.Count();
     if (count == 0) {
         QAbstractScrollArea::keyPressEvent(event);
@@ -460,4 +475,39 @@ void LogView::focusInEvent(QFocusEvent* event) {
 void LogView::focusOutEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusOutEvent(event);
     RedrawAll();
+}
+
+bool LogView::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QAbstractScrollArea::viewportEvent(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const int row = RowAt(help->pos());
+    const QString text = row >= 0 && toolTip ? toolTip(row) : QString();
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    // Tied to the row's place, so it goes when the pointer leaves the row.
+    QToolTip::showText(help->globalPos(), text, viewport(), RowRect(row));
+    return true;
+}
+
+void LogView::contextMenuEvent(QContextMenuEvent* event) {
+    if (!contextMenu) return QAbstractScrollArea::contextMenuEvent(event);
+    event->accept();
+    if (event->reason() != QContextMenuEvent::Mouse) return MenuFromKeyboard();
+    // The position is the viewport's: the event came to it.
+    const int row = RowAt(event->pos());
+    if (row >= 0 && row != selected_) {
+        selected_ = row;
+        RedrawAll();
+    }
+    contextMenu(event->globalPos(), row);
+}
+
+void LogView::MenuFromKeyboard() {
+    if (!contextMenu) return;
+    const QRect rect = RowRect(selected_);
+    const QPoint at = rect.isEmpty() ? QPoint(0, 0) : QPoint(rect.left(), rect.bottom());
+    contextMenu(viewport()->mapToGlobal(at), selected_);
 }

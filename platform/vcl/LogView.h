@@ -69,6 +69,13 @@ class LogView : public QAbstractScrollArea {
 
     // Ctrl+C; the view does not know what the user wants to copy.
     std::function<void()> copy;
+    // Ctrl+S.
+    std::function<void()> save;
+    // The tooltip of a row, asked for when the pointer rests on it; empty for none.
+    std::function<QString(int row)> toolTip;
+    // The context menu for `row` (-1 for none), to be shown at `global`: asked for with the
+    // right button (which selects the row under it first), the Menu key or Shift+F10.
+    std::function<void(QPoint global, int row)> contextMenu;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -78,10 +85,14 @@ class LogView : public QAbstractScrollArea {
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
   private:
+    // The context menu of the selected row, under it, as the keyboard asks for it.
+    void MenuFromKeyboard();
     int RowHeight() const;
     void RowsRemoved(int first, int last);
     // Something to draw: now, or at the end of the frame when one is running.

@@ -5,7 +5,10 @@
 //   TCheckBox::OnClick every change of the check state, by the user or from code.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
+#include <string_view>
 
 #include "Controls.h"
 
@@ -61,10 +64,11 @@ class TEdit : public TWinControl {
     QLineEdit* edit_;
 };
 
-// A list of 8-bit lines over a model that stores the lines' bytes. Adding a line, deleting
-// the first and selecting the last cost O(1) however long the list is. Control characters
-// are drawn as visible symbols, so a line stays one line and nothing in it is hidden.
-// Ctrl+C copies the selected line as text.
+// A list of 8-bit lines over a model that stores the lines' bytes and when each came. Adding
+// a line, deleting the first and selecting the last cost O(1) however long the list is.
+// Control characters are drawn as visible symbols, so a line stays one line and nothing in
+// it is hidden. A line's tooltip shows when it came and its bytes; Ctrl+C copies the
+// selected line as text, and the context menu copies and saves (LogActions.h).
 class TListBox : public TWinControl {
   public:
     explicit TListBox(TComponent* owner);
@@ -76,11 +80,12 @@ class TListBox : public TWinControl {
     int ItemIndex() const;
     void SetItemIndex(int index);
     int ItemHeight() const;
+    // Where a line's own bytes begin, for the tooltip's dump, the hexadecimal copy and the
+    // raw save: the program knows how it builds its lines. Unset, all of a line.
+    void SetLineDataStart(std::function<std::size_t(std::string_view line)> start);
     void ReadProperty(const AnsiString& name, const TDfmValue& value, TReader& reader) override;
 
   private:
-    void CopySelection();
-
     std::unique_ptr<TLogModel> model_;
     std::unique_ptr<TStrings> items_;
     LogView* view_;

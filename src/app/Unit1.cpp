@@ -58,6 +58,8 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
     PublishMethod("CheckBox1Click", &TForm1::CheckBox1Click);
     ReadLayout(resources::Unit1Layout());
     ShowPortDevices();
+    // A log line's own bytes, for the log's dump, copy and save, are what was received.
+    ListBox1->SetLineDataStart(exchange::ReceivedStart);
 }
 
 // A port number means nothing to the user until it names a device; the list says which.

@@ -1,6 +1,7 @@
 #include "ReceiveLine.h"
 
 #include <cassert>
+#include <string>
 
 #include "platform/vcl/SysUtils.h"
 
@@ -24,6 +25,25 @@ AnsiString ReceiveLine(const AnsiString& received) {
     line += gap;
     line += received;
     return line;
+}
+
+std::size_t ReceivedStart(std::string_view line) {
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    if (line.size() < 3 || line[0] != ' ') return 0;
+    const int high = digit(line[1]);
+    const int low = digit(line[2]);
+    if (high < 0 || low < 0) return 0;
+    const int code = high * 16 + low;
+    const std::size_t digits = code >= 100 ? 3 : code >= 10 ? 2 : 1;
+    const std::size_t start = 1 + 2 + 4 + digits + 4;
+    if (line.size() < start || line.substr(3, 4) != "    " ||
+        line.substr(7, digits) != std::to_string(code) || line.substr(7 + digits, 4) != "    ")
+        return 0;
+    return start;
 }
 
 }  // namespace exchange

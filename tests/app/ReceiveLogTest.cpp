@@ -3,9 +3,14 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "FormFixture.h"
+#include "platform/vcl/LogActions.h"
+#include "platform/vcl/LogFormat.h"
 #include "platform/vcl/LogModel.h"
 #include "platform/vcl/LogView.h"
 #include "src/exchange/ReceiveLine.h"
@@ -89,6 +94,30 @@ TEST_F(ReceiveLogTest, CopyPutsTheSelectedLineOnTheClipboard) {
     view->setFocus();
     QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8(" 4D    77    Merhaba ığüşöç"));
+}
+
+// The log's tools take a line's bytes as what was received, without the codes before it.
+TEST_F(ReceiveLogTest, TooltipHexCopyAndRawSaveAreTheReceivedBytes) {
+    Receive("AB\r\n");
+    Receive(std::string("\0\xFF", 2));
+    auto* view = qobject_cast<LogView*>(form->ListBox1->Widget());
+    auto* actions = view->findChild<LogActions*>();
+    ASSERT_NE(actions, nullptr);
+    const QStringList tip = logformat::LineToolTip(*view->Model(), 0).split(u'\n');
+    ASSERT_EQ(tip.size(), 3);
+    EXPECT_EQ(tip[1], QString::fromUtf8("Bayt sayısı: 4"));
+    EXPECT_TRUE(tip[2].startsWith("0000  41 42 0D 0A ")) << tip[2].toStdString();
+    actions->CopyHex(1);
+    EXPECT_EQ(QApplication::clipboard()->text(), QString("00 FF"));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    actions->SaveTo(LogSave::Format::Raw, dir.filePath("raw.bin"));
+    ASSERT_TRUE(WaitFor([&] { return !actions->Saving(); }, 10000));
+    QFile raw(dir.filePath("raw.bin"));
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_EQ(raw.readAll(), QByteArray("AB\r\n\0\xFF", 6));
+    EXPECT_TRUE(boxes->Boxes().empty());
 }
 
 TEST_F(ReceiveLogTest, CheckedBoxKeepsTheNewestFortyLines) {

@@ -17,6 +17,12 @@ TEST_P(ReceiveLines, ShowTheFirstCodeThenTheWholeText) {
     EXPECT_EQ(exchange::ReceiveLine(AnsiString(row.received)).Bytes(), row.line);
 }
 
+// What the log's tools take as the line's received bytes is exactly what came.
+TEST_P(ReceiveLines, TellWhereTheReceivedTextStarts) {
+    const Row& row = GetParam();
+    EXPECT_EQ(row.line.substr(exchange::ReceivedStart(row.line)), row.received);
+}
+
 using namespace std::string_literals;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -30,6 +36,12 @@ INSTANTIATE_TEST_SUITE_P(
                     Row{"ReturnsAndFeedsStayInside", "a\r\nb\r", " 61    97    a\r\nb\r"},
                     Row{"NulInsideKeepsWhatFollows", "A\0B"s, " 41    65    A\0B"s}),
     [](const auto& info) { return info.param.name; });
+
+TEST(Exchange, LinesOfAnotherShapeAreAllReceivedText) {
+    for (const std::string line : {"", " ", "A", " 41", " 41    65", " 41    66    A",
+                                   " 4a    74    J", " 41   65    A", "x41    65    A"})
+        EXPECT_EQ(exchange::ReceivedStart(line), 0u) << '"' << line << '"';
+}
 
 TEST(Exchange, TrimsOnlyWhenLimitedAndOverForty) {
     EXPECT_FALSE(exchange::ShouldTrimOldest(true, 40));

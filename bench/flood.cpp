@@ -5,6 +5,7 @@
 // program's event loop ran during the flood.
 //
 //   seriport_bench_flood [--mib=64] [--rounds=3] [--only=bare|unlimited|limited]
+//   SERIPORT_CAPTURE=PATH seriport_bench_flood   the program records what it receives
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -26,7 +27,10 @@ struct Result {
     double rssGrowth = 0;  // bytes
     double rss = 0;
     double chunks = 0;
+    bool captured = true;  // the recording holds every byte, when the program records
 };
+
+const CaptureCheck capture;
 
 Result RunOnce(const std::string& mode, const std::string& data, std::uint64_t hash) {
     support::Pty pty;
@@ -41,6 +45,7 @@ Result RunOnce(const std::string& mode, const std::string& data, std::uint64_t h
         if (mode == "limited") argv.push_back("--limited");
         env["SERIPORT_COM1"] = pty.SlavePath();
     }
+    if (mode != "bare") capture.Reset();
     Child host(WithWrapper(argv), env);
     host.Expect("ready", 30000);
     const std::uint64_t start = NowNs();
@@ -57,9 +62,10 @@ Result RunOnce(const std::string& mode, const std::string& data, std::uint64_t h
     r.rssGrowth = r.rss - Number(done, "rss_ready");
     r.chunks = Number(done, "chunks");
     host.Finish(10000);
-    std::fprintf(stderr, "  %-9s %7.1f MB/s  %s  %6.0f chunks  p99 late %6.2f ms  rss %.1f MiB\n",
+    if (mode != "bare") r.captured = capture.Holds(data.size(), hash);
+    std::fprintf(stderr, "  %-9s %7.1f MB/s  %s  %6.0f chunks  p99 late %6.2f ms  rss %.1f MiB%s\n",
                  mode.c_str(), r.mbPerS, r.intact ? "intact" : "DAMAGED", r.chunks, r.latenessP99,
-                 r.rss / 1048576.0);
+                 r.rss / 1048576.0, r.captured ? "" : "  recording DAMAGED");
     return r;
 }
 
@@ -100,11 +106,15 @@ int main(int argc, char** argv) {
         return w;
     };
     bool intact = true;
+    bool captured = true;
     for (const auto& [mode, rs] : results)
-        for (const Result& r : rs) intact = intact && r.intact;
+        for (const Result& r : rs) {
+            intact = intact && r.intact;
+            captured = captured && r.captured;
+        }
 
     Report report("1, 2: flood throughput and responsiveness (" + std::to_string(mib) +
-                  " MiB, median of " + std::to_string(rounds) + ")");
+                  " MiB, median of " + std::to_string(rounds) + capture.Title() + ")");
     const double bare = median("bare", &Result::mbPerS);
     report.Note("bare QSerialPort reader", Fixed(bare, 1) + " MB/s");
     for (const std::string mode : {"unlimited", "limited"}) {
@@ -116,6 +126,9 @@ int main(int argc, char** argv) {
     }
     report.Figure("bytes lost or reordered (checksum, every run)", intact ? "0" : "some", "0",
                   intact);
+    if (capture.Active())
+        report.Figure("recording holds every byte received (every run)", captured ? "yes" : "no",
+                      "yes", captured);
     const double growth = worst("unlimited", &Result::rssGrowth);
     const double received = static_cast<double>(data.size());
     report.Figure("memory growth after unlimited run / data received",

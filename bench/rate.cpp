@@ -7,6 +7,7 @@
 // adds to the time a lone byte takes to reach the log.
 //
 //   seriport_bench_rate [--seconds=20]
+//   SERIPORT_CAPTURE=PATH seriport_bench_rate   the program records what it receives
 #include <sys/prctl.h>
 
 #include <cstdio>
@@ -31,7 +32,10 @@ struct Result {
     double displayPercent = 0;  // the X server's, over the same interval
     double bytesPerChunk = 0;
     double latencyMs = 0;  // median, lone bytes
+    bool captured = true;  // the recording holds every byte, when the program records
 };
+
+const CaptureCheck capture;
 
 std::unique_ptr<Child> StartHost(const std::string& mode, support::Pty& pty) {
     const std::string dir = ExecutableDir();
@@ -50,6 +54,7 @@ std::unique_ptr<Child> StartHost(const std::string& mode, support::Pty& pty) {
 
 Result Run(const std::string& mode, std::size_t chunk, double seconds) {
     support::Pty pty;
+    if (mode != "bare") capture.Reset();
     auto host = StartHost(mode, pty);
     SleepUntilNs(NowNs() + 500000000u);  // let start-up work settle
 
@@ -86,19 +91,25 @@ Result Run(const std::string& mode, std::size_t chunk, double seconds) {
     host->Send("latency");
     host->Expect("latency", 5000);
     std::vector<double> delays;
+    StreamHash sent;
+    sent.Add(data);
     for (int i = 0; i < 30; ++i) {
         SleepUntilNs(NowNs() + 40000000u);
         const std::uint64_t sentAt = NowNs();
-        pty.Write(std::string(1, static_cast<char>('a' + i % 26)));
+        const std::string lone(1, static_cast<char>('a' + i % 26));
+        pty.Write(lone);
+        sent.Add(lone);
         const auto chunkLine = Fields(host->Expect("chunk", 5000));
         delays.push_back((Number(chunkLine, "t") - static_cast<double>(sentAt)) / 1e6);
     }
     r.latencyMs = Median(delays);
     host->Finish(10000);
+    if (mode != "bare") r.captured = capture.Holds(sent.Size(), sent.Value());
     std::fprintf(stderr,
                  "  %-7s %2zu-byte chunks: cpu %5.2f%%  X server %5.2f%%  %6.1f bytes per read  "
-                 "lone byte %.2f ms\n",
-                 mode.c_str(), chunk, r.cpuPercent, r.displayPercent, r.bytesPerChunk, r.latencyMs);
+                 "lone byte %.2f ms%s\n",
+                 mode.c_str(), chunk, r.cpuPercent, r.displayPercent, r.bytesPerChunk, r.latencyMs,
+                 r.captured ? "" : "  recording DAMAGED");
     return r;
 }
 
@@ -119,7 +130,8 @@ int main(int argc, char** argv) {
         for (const std::string mode : {"bare", "program"})
             r[mode + std::to_string(chunk)] = Run(mode, chunk, seconds);
 
-    Report report("3: CPU at 115200 baud (11,520 bytes/s, " + Fixed(seconds, 0) + " s)");
+    Report report("3: CPU at 115200 baud (11,520 bytes/s, " + Fixed(seconds, 0) + " s" +
+                  capture.Title() + ")");
     report.Note("bare reader, 64-byte chunks", Fixed(r["bare64"].cpuPercent, 2) + " % of a core");
     report.Figure("program, 64-byte chunks", Fixed(r["program64"].cpuPercent, 2) + " % of a core",
                   "<= 1 %", r["program64"].cpuPercent <= 1.0);
@@ -143,5 +155,10 @@ int main(int argc, char** argv) {
     if (const long heard = AccessibilityEventsHeard(); heard >= 0)
         report.Note("on the accessibility bus: events a screen reader heard",
                     std::to_string(heard));
+    if (capture.Active()) {
+        const bool captured = r["program64"].captured && r["program1"].captured;
+        report.Figure("recording holds every byte received (every run)", captured ? "yes" : "no",
+                      "yes", captured);
+    }
     return report.Print();
 }

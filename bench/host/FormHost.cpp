@@ -75,6 +75,9 @@ int main(int argc, char** argv) {
     }
     receiver.Ready("mode=program");
     QApplication::exec();
+    // As the program's window does when it closes: a recording (SERIPORT_CAPTURE) writes
+    // what it still gathers.
+    if (Form1->MSComm1->PortOpen()) Form1->MSComm1->SetPortOpen(false);
     std::fflush(stdout);
     _exit(0);
 }

@@ -320,6 +320,31 @@ std::vector<std::string> WithWrapper(std::vector<std::string> argv) {
     return words;
 }
 
+CaptureCheck::CaptureCheck() {
+    if (const char* path = std::getenv("SERIPORT_CAPTURE")) path_ = path;
+    checkable_ = !path_.empty() && path_.find('%') == std::string::npos;
+}
+
+void CaptureCheck::Reset() const {
+    if (checkable_) ::unlink(path_.c_str());
+}
+
+bool CaptureCheck::Holds(std::uint64_t size, std::uint64_t hash) const {
+    if (!checkable_) return true;
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    StreamHash h;
+    std::vector<char> buf(1 << 20);
+    for (ssize_t n; (n = ::read(fd, buf.data(), buf.size())) > 0;)
+        h.Add(buf.data(), static_cast<std::size_t>(n));
+    ::close(fd);
+    return h.Size() == size && h.Value() == hash;
+}
+
+std::string CaptureCheck::Title() const {
+    return Active() ? ", recording to " + path_ : std::string();
+}
+
 std::string ExecutableDir() {
     char buf[4096];
     const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);

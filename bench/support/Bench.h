@@ -106,6 +106,29 @@ std::string Fixed(double value, int decimals);
 // host under a profiler: SERIPORT_BENCH_WRAP="perf record -g -o /tmp/host.data --".
 std::vector<std::string> WithWrapper(std::vector<std::string> argv);
 
+// SERIPORT_CAPTURE, when a driver runs with it, reaches the program under test (children
+// inherit the environment), so the flood and rate benchmarks measure the program recording
+// what it receives: SERIPORT_CAPTURE=/tmp/capture.bin bash scripts/bench.sh flood rate.
+// Each run of the program starts with no such file, and afterwards the file must hold
+// exactly what was sent; a path with %-fields names a new file per run and is not checked.
+class CaptureCheck {
+  public:
+    CaptureCheck();
+    bool Active() const { return !path_.empty(); }
+    const std::string& Path() const { return path_; }
+    // Before a run of the program.
+    void Reset() const;
+    // After it: whether the file holds `size` bytes whose StreamHash is `hash`; true when
+    // there is nothing to check.
+    bool Holds(std::uint64_t size, std::uint64_t hash) const;
+    // For the report's title: "" or ", recording to PATH".
+    std::string Title() const;
+
+  private:
+    std::string path_;
+    bool checkable_ = false;
+};
+
 // The directory the benchmark executables are in, for finding the hosts.
 std::string ExecutableDir();
 

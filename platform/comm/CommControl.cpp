@@ -118,6 +118,7 @@ void CommControl::putOutput(const Variant& value) {
 Variant CommControl::getInput() {
     if (waiting_) return Variant(AnsiString());
     std::string bytes = openLink().read(state_.inputLen);
+    if (capture_) capture_->Append(bytes);
     if (state_.nullDiscard) std::erase(bytes, '\0');
     return Variant(AnsiString(std::move(bytes)));
 }
@@ -131,6 +132,8 @@ void CommControl::open() {
     device_ = device;
     reconnect_ = ReconnectWanted();
     attach(std::move(link));
+    // One recording from the open to the close, a device that comes back included.
+    capture_ = Capture::ForPort(state_.commPort);
 }
 
 LinkConfig CommControl::config() const {
@@ -147,11 +150,17 @@ void CommControl::close() {
     stopWaiting(Now);
     draining_ = false;
     gather_.stop();
+    captureUnread();
+    capture_.reset();
     if (!link_) return;
     // Closing may still read and fail; nothing of that is news to anyone now.
     disconnect(link_.get(), nullptr, this, nullptr);
     link_->close(kCloseDrainBound);
     link_.reset();
+}
+
+void CommControl::captureUnread() {
+    if (capture_ && link_ && link_->bytesAvailable() > 0) capture_->Append(link_->read(0));
 }
 
 void CommControl::onLost() {
@@ -204,6 +213,7 @@ void CommControl::discardLink() {
     gather_.stop();
     if (!link_) return;
     disconnect(link_.get(), nullptr, this, nullptr);
+    captureUnread();
     link_.release()->deleteLater();
 }
 

@@ -32,6 +32,7 @@
 #include <string_view>
 
 #include "platform/automation/Dispatch.h"
+#include "platform/comm/Capture.h"
 #include "platform/comm/Link.h"
 #include "platform/comm/PersistedState.h"
 
@@ -93,6 +94,9 @@ class CommControl final : public QObject, public IOleControl {
     // deleted from the event loop.
     void discardLink();
 
+    // What the link still holds goes to the recording before the link goes.
+    void captureUnread();
+
     void onReadyRead();
     void queueDelivery();
     void gatherEnded();
@@ -106,6 +110,8 @@ class CommControl final : public QObject, public IOleControl {
     bool reconnect_ = true;
     bool waiting_ = false;
     std::unique_ptr<DeviceReturn> return_;
+    // SERIPORT_CAPTURE's recording, from the open to the close.
+    std::unique_ptr<Capture> capture_;
     EventSink sink_;
     std::int16_t commEvent_ = 0;
     bool deliveryQueued_ = false;

@@ -501,6 +501,7 @@ void LogView::contextMenuEvent(QContextMenuEvent* event) {
     if (row >= 0 && row != selected_) {
         selected_ = row;
         RedrawAll();
+        announcer_.Announce();
     }
     contextMenu(event->globalPos(), row);
 }

@@ -1,18 +1,26 @@
 // Benchmark 5: the log as it grows. Lines of 20 bytes go into the real form's log the way
 // the receive handler adds them (add, then select the last line), one event-loop turn per
 // line while measuring, up to 1,000,000 lines. Figures: the cost of one append at 1k,
-// 100k and 1M lines, and the memory a line takes beyond its text. Also noted: what one
-// repaint of the log costs when its lines are long random chunks, as in a flood.
+// 100k and 1M lines, the memory a line takes beyond its text, and saving the million-line
+// log (as text and as raw data) while lines keep coming: how long it takes, and how late
+// the event loop runs meanwhile. Also noted: what one repaint of the log costs when its
+// lines are long random chunks, as in a flood.
 //
 //   seriport_bench_log [--lines=1000000]
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "bench/support/Bench.h"
+#include "platform/vcl/LogActions.h"
 #include "platform/vcl/LogView.h"
 #include "src/app/Unit1.h"
 
@@ -82,6 +90,48 @@ int main(int argc, char** argv) {
     const double perLine =
         static_cast<double>(rssAfter - rssBefore) / static_cast<double>(log.added) - 20.0;
 
+    // Saving it while lines keep coming, one every 2 ms; a 10 ms timer measures how late
+    // the loop runs meanwhile.
+    auto* actions = Form1->ListBox1->Widget()->findChild<LogActions*>();
+    struct Saved {
+        double seconds = 0;
+        double worstLateMs = 0;
+        bool ok = false;
+    };
+    auto saveOnce = [&](LogSave::Format format, const std::string& path) {
+        QTimer more;
+        QObject::connect(&more, &QTimer::timeout, [&] { log.Append(); });
+        more.start(2);
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        std::uint64_t due = NowNs() + 10000000u;
+        Saved saved;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const std::uint64_t now = NowNs();
+            saved.worstLateMs = std::max(
+                saved.worstLateMs, (static_cast<double>(now) - static_cast<double>(due)) / 1e6);
+            due = now + 10000000u;
+        });
+        tick.start(10);
+        const int lines = Form1->ListBox1->Items().Count();
+        const std::uint64_t start = NowNs();
+        actions->SaveTo(format, QString::fromStdString(path));
+        while (actions->Saving()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        saved.seconds = static_cast<double>(NowNs() - start) / 1e9;
+        const std::uint64_t expected = format == LogSave::Format::Raw ? 20u * lines : 0;
+        struct stat st {};
+        saved.ok =
+            ::stat(path.c_str(), &st) == 0 &&
+            (expected == 0 ? st.st_size > 0 : static_cast<std::uint64_t>(st.st_size) == expected);
+        ::unlink(path.c_str());
+        return saved;
+    };
+    const std::string dir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    const Saved text = saveOnce(LogSave::Format::Text, dir + "/seriport-bench-log.log");
+    const Saved raw = saveOnce(LogSave::Format::Raw, dir + "/seriport-bench-log.bin");
+    std::fprintf(stderr, "  save as text: %.2f s, worst lateness %.1f ms; raw: %.2f s, %.1f ms\n",
+                 text.seconds, text.worstLateMs, raw.seconds, raw.worstLateMs);
+
     // A flood's log: long lines of random bytes, every value included.
     Form1->ListBox1->Items().Clear();
     const std::string noise = RandomBytes(4096 * 64, 7);
@@ -107,6 +157,14 @@ int main(int argc, char** argv) {
                   ratio <= 2);
     report.Figure("memory per line beyond its text", Fixed(perLine, 1) + " bytes", "<= 64 bytes",
                   perLine <= 64);
+    for (const auto& [name, saved] : {std::pair{"text", text}, std::pair{"raw data", raw}}) {
+        report.Figure(std::string("save the log as ") + name + ", lines coming",
+                      Fixed(saved.seconds, 2) + " s" + (saved.ok ? "" : " (file WRONG)"), "<= 2 s",
+                      saved.ok && saved.seconds <= 2);
+        report.Figure(std::string("event-loop lateness while saving as ") + name + " (worst)",
+                      Fixed(saved.worstLateMs, 1) + " ms", "<= 40 ms (a frame)",
+                      saved.worstLateMs <= 40);
+    }
     report.Note("resident memory at " + std::to_string(log.added) + " lines",
                 Fixed(static_cast<double>(rssAfter) / 1048576.0, 1) + " MiB");
     report.Note("one repaint of the log, 4 KiB random lines (median)",

@@ -14,6 +14,8 @@ namespace comm::device {
 struct PathCheck {
     std::string canonical;  // set when the path names a character device
     std::string error;      // otherwise why not, e.g. "No such file or directory"
+    bool missing = false;   // nothing there (a link may be, naming nothing)
+    std::string kind;       // what is there instead of a device: "a directory", ...
 };
 
 // Resolves symlinks so that a device and a link to it take the same lock file, and refuses

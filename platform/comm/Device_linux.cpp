@@ -19,17 +19,17 @@ namespace comm::device {
 
 PathCheck CheckDevicePath(const std::string& path) {
     char resolved[PATH_MAX];
-    if (!::realpath(path.c_str(), resolved)) return {{}, std::strerror(errno)};
+    if (!::realpath(path.c_str(), resolved)) return {{}, std::strerror(errno), errno == ENOENT, {}};
     struct stat st;
-    if (::stat(resolved, &st) != 0) return {{}, std::strerror(errno)};
-    if (S_ISCHR(st.st_mode)) return {resolved, {}};
-    if (S_ISDIR(st.st_mode)) return {{}, std::strerror(EISDIR)};
+    if (::stat(resolved, &st) != 0) return {{}, std::strerror(errno), errno == ENOENT, {}};
+    if (S_ISCHR(st.st_mode)) return {resolved, {}, false, {}};
+    if (S_ISDIR(st.st_mode)) return {{}, std::strerror(EISDIR), false, "a directory"};
     const char* kind = S_ISREG(st.st_mode)    ? "a regular file"
                        : S_ISFIFO(st.st_mode) ? "a FIFO"
                        : S_ISSOCK(st.st_mode) ? "a socket"
                        : S_ISBLK(st.st_mode)  ? "a block device"
                                               : "not a device";
-    return {{}, std::string("not a serial device (") + kind + ")"};
+    return {{}, std::string("not a serial device (") + kind + ")", false, kind};
 }
 
 bool Exists(const std::string& path) {

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/system/CodePage.h"
+
 #include "platform/comm/Errors.h"
 #include "platform/comm/LoopLink.h"
+#include "platform/comm/OpenFailure.h"
 #include "platform/comm/RemoteLinks.h"
 #include "platform/comm/SerialLink.h"
 
@@ -12,6 +15,12 @@ namespace comm {
 void Raise(const QString& message) {
     Raise(std::u16string_view(reinterpret_cast<const char16_t*>(message.utf16()),
                               static_cast<std::size_t>(message.size())));
+}
+
+void Raise(const QString& message, OpenFailure why) {
+    const std::u16string_view text(reinterpret_cast<const char16_t*>(message.utf16()),
+                                   static_cast<std::size_t>(message.size()));
+    throw EOpenFailed(WideToAnsi(text), std::move(why));
 }
 
 std::string Link::TakeFront(QByteArray& buffer, qint64 maxBytes) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/comm/DeviceReturn.h"
+#include "platform/comm/OpenFailure.h"
 #include "platform/comm/PersistedState.h"
 #include "platform/comm/Settings.h"
 
@@ -76,5 +77,7 @@ std::unique_ptr<Link> CreateLink(const QString& device);
 
 // Raises EOleException with a message built in Qt's text.
 [[noreturn]] void Raise(const QString& message);
+// Raises EOpenFailed: the message, and why in facts.
+[[noreturn]] void Raise(const QString& message, OpenFailure why);
 
 }  // namespace comm

@@ -61,7 +61,7 @@ struct Lookup {
 // seconds), so it runs on a thread of its own and is given up on at the deadline; the
 // thread then ends by itself when the resolver returns.
 QList<QHostAddress> Resolve(const QString& host, std::chrono::steady_clock::time_point deadline,
-                            QString& why) {
+                            QString& why, OpenProblem& problem) {
     auto lookup = std::make_shared<Lookup>();
     std::thread([lookup, host] {
         QHostInfo info = QHostInfo::fromName(host);
@@ -75,9 +75,12 @@ QList<QHostAddress> Resolve(const QString& host, std::chrono::steady_clock::time
     if (!lookup->done.wait_until(lock, deadline, [&] { return lookup->finished; })) {
         why = QStringLiteral("looking up the host name %1 took longer than %2")
                   .arg(Quoted(host), Seconds(kNetworkOpenBound));
+        problem = OpenProblem::NoAnswer;
         return {};
     }
     const QHostInfo& info = lookup->info;
+    // A name no one knows and a name no one could be asked about call for the same check.
+    problem = OpenProblem::UnknownHost;
     if (info.error() == QHostInfo::HostNotFound) {
         why = QStringLiteral("unknown host name %1").arg(Quoted(host));
         return {};
@@ -180,13 +183,21 @@ QString NetworkLink::failure(const QString& doing, const QString& why) const {
 }
 
 void NetworkLink::connectTo(Clock::time_point deadline) {
-    const auto raise = [&](const QString& why) { Raise(failure(QStringLiteral("open"), why)); };
+    OpenProblem problem = OpenProblem::Other;
+    const auto raise = [&](const QString& why) {
+        OpenFailure facts;
+        facts.problem = problem;
+        facts.device = device_.toStdString();
+        facts.node = QStringLiteral("%1:%2").arg(endpoint_.host).arg(endpoint_.port).toStdString();
+        facts.detail = why.toStdString();
+        Raise(failure(QStringLiteral("open"), why), std::move(facts));
+    };
     QList<QHostAddress> addresses;
     if (QHostAddress literal; literal.setAddress(endpoint_.host)) {
         addresses.append(literal);
     } else {
         QString why;
-        addresses = Resolve(endpoint_.host, deadline, why);
+        addresses = Resolve(endpoint_.host, deadline, why, problem);
         if (addresses.isEmpty()) raise(why);
     }
 
@@ -209,20 +220,25 @@ void NetworkLink::connectTo(Clock::time_point deadline) {
             case QAbstractSocket::ConnectionRefusedError:
                 why =
                     QStringLiteral("connection refused: nothing accepts connections on %1").arg(at);
+                problem = OpenProblem::Refused;
                 break;
             case QAbstractSocket::SocketTimeoutError:
                 why = QStringLiteral("no answer from %1 within %2")
                           .arg(at, Seconds(kNetworkOpenBound));
+                problem = OpenProblem::NoAnswer;
                 break;
             default:
                 why = QStringLiteral("cannot connect to %1: %2").arg(at, socket_.errorString());
+                problem = OpenProblem::Other;
                 break;
         }
         socket_.abort();
     }
-    if (why.isEmpty())
+    if (why.isEmpty()) {
         why = QStringLiteral("no answer from %1 within %2")
                   .arg(Quoted(endpoint_.host), Seconds(kNetworkOpenBound));
+        problem = OpenProblem::NoAnswer;
+    }
     raise(why);
 }
 

@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "platform/comm/Device.h"
+#include "platform/comm/DeviceProbe.h"
 #include "platform/comm/Errors.h"
+#include "platform/comm/OpenFailure.h"
 
 namespace comm {
 namespace {
@@ -99,9 +101,21 @@ void SerialLink::open(const LinkConfig& config) {
         Raise(failure(QStringLiteral("open"),
                       QStringLiteral("1.5 stop bits are not supported on this system")));
 
-    const device::PathCheck path = device::CheckDevicePath(device_.toLocal8Bit().toStdString());
-    if (!path.error.empty()) Raise(failure(QStringLiteral("open"), Local(path.error)));
+    const std::string named = device_.toLocal8Bit().toStdString();
+    OpenFailure why;
+    why.device = named;
+    const device::PathCheck path = device::CheckDevicePath(named);
+    if (!path.error.empty()) {
+        why.problem = path.missing         ? OpenProblem::Missing
+                      : !path.kind.empty() ? OpenProblem::NotSerial
+                                           : OpenProblem::Other;
+        why.danglingLink = path.missing && device::IsSymlink(named);
+        why.kind = path.kind;
+        why.detail = path.error;
+        Raise(failure(QStringLiteral("open"), Local(path.error)), std::move(why));
+    }
     canonical_ = Local(path.canonical);
+    why.node = path.canonical;
 
     // QSerialPort applies these when it opens; changing them afterwards is what a pty
     // refuses with "Invalid argument".
@@ -125,13 +139,27 @@ void SerialLink::open(const LinkConfig& config) {
         opened = port_.open(QIODevice::ReadWrite);
     }
     if (!opened) {
-        QString why = port_.error() != QSerialPort::NoError ? port_.errorString()
-                                                            : QStringLiteral("unknown error");
+        QString text = port_.error() != QSerialPort::NoError ? port_.errorString()
+                                                             : QStringLiteral("unknown error");
+        why.detail = text.toStdString();
         // The lock file is what keeps a second program (or a second open through a symlink)
         // off the device; say so instead of the bare "Permission error".
-        if (lockedByAnother()) why = QStringLiteral("the device is in use by another program");
+        if (lockedByAnother()) {
+            text = QStringLiteral("the device is in use by another program");
+            why.problem = OpenProblem::InUse;
+        } else if (port_.error() == QSerialPort::PermissionError) {
+            // The kernel's EACCES and EBUSY read alike here; the node's mode tells them apart.
+            why.access = device::AccessOf(path.canonical);
+            why.problem = why.access.allowed ? OpenProblem::InUse : OpenProblem::NoPermission;
+        } else if (port_.error() == QSerialPort::DeviceNotFoundError) {
+            why.problem = OpenProblem::Missing;
+        } else if (!device::IsTerminalDevice(path.canonical)) {
+            why.problem = OpenProblem::NotSerial;
+            why.kind = "a device that is no serial port";
+        }
+        if (why.problem == OpenProblem::InUse) why.holders = device::HoldersOf(path.canonical);
         port_.clearError();
-        Raise(failure(QStringLiteral("open"), why));
+        Raise(failure(QStringLiteral("open"), text), std::move(why));
     }
     pseudoTerminal_ = device::IsPseudoTerminal(port_.handle());
     namedPseudoTerminal_ =

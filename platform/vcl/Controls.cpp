@@ -1,6 +1,7 @@
 #include "platform/vcl/Controls.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QPalette>
 #include <QWidget>
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <climits>
 #include <utility>
 
+#include "platform/vcl/Forms.h"
 #include "platform/vcl/QtBridge.h"
 
 namespace {
@@ -102,9 +104,31 @@ TControl::~TControl() {
     delete widget_;
 }
 
+// Asks the control's handler for its hint whenever the widget is about to show its tooltip.
+class TControl::HintWatcher final : public QObject {
+  public:
+    explicit HintWatcher(TControl& control) : QObject(control.widget_), control_(control) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ToolTip) CallEvent(control_.onHintShow_, &control_);
+        return false;
+    }
+
+  private:
+    TControl& control_;
+};
+
 void TControl::AttachWidget(QWidget* widget) {
     widget_ = widget;
     ApplyGeometry();
+    if (onHintShow_) SetOnHintShow(onHintShow_);
+}
+
+void TControl::SetOnHintShow(TNotifyEvent handler) {
+    onHintShow_ = std::move(handler);
+    if (!widget_ || hintWatcher_) return;
+    // Owned by the widget, it goes with it.
+    hintWatcher_ = new HintWatcher(*this);
+    widget_->installEventFilter(hintWatcher_);
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "Classes.h"
 #include "Streaming.h"
 
 class QWidget;
@@ -60,6 +61,10 @@ class TControl : public TPersistentComponent {
 
     const AnsiString& Hint() const { return hint_; }
     void SetHint(const AnsiString& hint);
+    // Raised when the hint is about to show (the pointer rests on the control), before it is
+    // read: a handler that sets the hint shows what holds right now, and nothing is computed
+    // while no one looks.
+    void SetOnHintShow(TNotifyEvent handler);
 
     bool Visible() const;
     void SetVisible(bool visible);
@@ -114,6 +119,9 @@ class TControl : public TPersistentComponent {
     bool visible_ = true;
     bool enabled_ = true;
     AnsiString hint_;
+    TNotifyEvent onHintShow_;
+    class HintWatcher;
+    HintWatcher* hintWatcher_ = nullptr;
 };
 
 // A control that can hold the focus, with its place in the tab order of its parent.

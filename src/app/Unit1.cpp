@@ -1,9 +1,13 @@
 #include "Unit1.h"
 
+#include <cstdio>
+
+#include "platform/comm/PortInfo.h"
 #include "platform/comm/PortMap.h"
 #include "platform/system/CodePage.h"
 #include "src/exchange/CodeEntry.h"
 #include "src/exchange/ReceiveLine.h"
+#include "src/link/PortReport.h"
 #include "src/link/PortSettings.h"
 #include "src/link/StartStop.h"
 #include "src/resources/Layouts.h"
@@ -60,6 +64,14 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner) {
     ShowPortDevices();
     // A log line's own bytes, for the log's dump, copy and save, are what was received.
     ListBox1->SetLineDataStart(exchange::ReceivedStart);
+    ComboBox1->SetOnHintShow([this](TObject*) { ShowPortDetails(); });
+}
+
+// What is behind each port now: whether it is there, who holds it, what the adapter is.
+// Looked up only when the user looks.
+void TForm1::ShowPortDetails() {
+    ComboBox1->SetHint(seriallink::PortsHint(comm::LookAtPorts(
+        seriallink::CommPortFor(0), seriallink::CommPortFor(ComboBox1->Items().Count() - 1))));
 }
 
 // A port number means nothing to the user until it names a device; the list says which.
@@ -100,9 +112,15 @@ void TForm1::Button3Click(TObject*) {
     const AnsiString parity = seriallink::ParityLetter(ComboBox3->ItemIndex());
     MSComm1->SetSettings(AnsiToWide(seriallink::SettingsString(
         ComboBox2->Text(), parity, ComboBox4->Text(), ComboBox5->Text())));
+    // The box says only that it failed; why, and what to do, stays on the button until the
+    // next try.
+    Button3->SetHint(AnsiString());
     try {
         MSComm1->SetPortOpen(true);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        const AnsiString why = seriallink::WhyNotOpen(error);
+        std::fprintf(stderr, "seriport: %s\n", why.ToUtf8().c_str());
+        Button3->SetHint(why);
         ShowError("Seri port açılamıyor"_ansi);
         return;
     }

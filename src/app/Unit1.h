@@ -53,6 +53,7 @@ class TForm1 : public TForm {
     void EndConnection();
     void AppendCode(TEdit* field, unsigned char code);
     void ShowPortDevices();
+    void ShowPortDetails();
 };
 
 extern TForm1* Form1;

@@ -1,5 +1,6 @@
 // seriport_port_holder <device>: another program using a serial port. Opens <device> as
-// port 1 through the control and prints "open" (or the control's error, exiting 1), holds
+// port 1 through the control and prints "open" (or the control's error and, on a second
+// line, "why: " and the reason the window would give, exiting 1), holds
 // it until a line or the end of its input arrives, then closes it and prints "closed".
 // With its input closed from the start it only tries the open.
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 
 #include "platform/automation/Dispatch.h"
 #include "platform/comm/CommControl.h"
+#include "src/link/PortReport.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -20,7 +22,7 @@ int main(int argc, char** argv) {
     try {
         control->PutProperty(comm::kDispPortOpen, Variant(true));
     } catch (const EOleException& e) {
-        std::printf("%s\n", e.what());
+        std::printf("%s\nwhy: %s\n", e.what(), seriallink::WhyNotOpen(e).ToUtf8().c_str());
         return 1;
     }
     std::printf("open\n");

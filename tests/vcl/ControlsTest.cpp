@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QTest>
 #include <QWidget>
 
@@ -194,6 +195,28 @@ TEST(VclControl, HintVisibleAndEnabledReachTheWidget) {
     EXPECT_TRUE(form.Button1->Widget()->isVisible());
     form.Edit1->SetEnabled(false);
     EXPECT_FALSE(form.Edit1->Widget()->isEnabled());
+}
+
+// The hint is asked for when it is about to show, and what the handler sets is what shows;
+// nothing asks while no one rests the pointer there.
+TEST(VclControl, HintAboutToShowLetsTheHandlerSetItFirst) {
+    TTestForm form(kAnchored);
+    form.Show();
+    int asked = 0;
+    form.Button1->SetOnHintShow([&](TObject* sender) {
+        EXPECT_EQ(sender, form.Button1);
+        ++asked;
+        form.Button1->SetHint(AnsiString("asked " + std::to_string(asked)));
+    });
+    QWidget* button = form.Button1->Widget();
+    QTest::qWait(50);
+    EXPECT_EQ(asked, 0);
+    for (int look = 1; look <= 2; ++look) {
+        QHelpEvent ask(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(button, &ask);
+        EXPECT_EQ(asked, look);
+        EXPECT_EQ(button->toolTip().toStdString(), "asked " + std::to_string(look));
+    }
 }
 
 TEST(VclControl, ColorsFollowTheClassLibrarysValues) {

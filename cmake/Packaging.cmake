@@ -4,10 +4,8 @@
 #   cpack -G DEB  (in <build>)                  seriport_<version>_<arch>.deb
 include(GNUInstallDirs)
 
-# Who answers for the package. A distributor sets it; the default's address is in the
-# reserved .invalid domain, so a package built without it names nobody to write to.
-set(SERIPORT_MAINTAINER "seriport developers <seriport@seriport.invalid>"
-    CACHE STRING "The package's Maintainer: \"Name <address>\"")
+# SERIPORT_MAINTAINER, who answers for the package, is set in the top-level CMakeLists.txt:
+# the package test is configured before this file is read.
 # Where docs/screenshot.png is published (https), for software centres. Empty: the
 # metainfo has no screenshot, since the project has no address of its own to point at.
 set(SERIPORT_SCREENSHOT_URL "" CACHE STRING "https address of the published docs/screenshot.png")

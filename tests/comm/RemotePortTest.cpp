@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <regex>
 
-#include "platform/comm/NetworkLink.h"
+#include "platform/comm/Link.h"
 #include "platform/comm/RemoteLinks.h"
 #include "tests/comm/ControlFixture.h"
 #include "tests/comm/RemoteServers.h"
@@ -453,31 +453,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "no port after the address" FORM("socket://")}),
     [](const testing::TestParamInfo<MalformedRow>& info) { return info.param.name; });
 
-struct EndpointRow {
-    const char* device;
-    const char* host;
-    quint16 port;
-};
-
-class WellFormedDevice : public testing::TestWithParam<EndpointRow> {};
-
-TEST_P(WellFormedDevice, NamesItsHostAndPort) {
-    const EndpointRow& row = GetParam();
-    const QString device = QString::fromLatin1(row.device);
-    const comm::Endpoint endpoint = comm::ParseEndpoint(device, device.indexOf(u"://") + 3);
-    EXPECT_EQ(endpoint.host.toStdString(), row.host);
-    EXPECT_EQ(endpoint.port, row.port);
-    EXPECT_NO_THROW(comm::CreateLink(device));
+// The well-formed devices of tests/comm/EndpointTest.cpp each make a link, through the
+// network module.
+TEST(WellFormedDevice, MakesALink) {
+    for (const char* device : {"rfc2217://192.168.1.20:4001", "rfc2217://lab-rack.example.org:1",
+                               "socket://localhost:65535", "socket://[::1]:2000",
+                               "rfc2217://[fe80::1%eth0]:7000", "socket://pi_4:0023"})
+        EXPECT_NO_THROW(comm::CreateLink(QString::fromLatin1(device))) << device;
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Remote, WellFormedDevice,
-    testing::Values(EndpointRow{"rfc2217://192.168.1.20:4001", "192.168.1.20", 4001},
-                    EndpointRow{"rfc2217://lab-rack.example.org:1", "lab-rack.example.org", 1},
-                    EndpointRow{"socket://localhost:65535", "localhost", 65535},
-                    EndpointRow{"socket://[::1]:2000", "::1", 2000},
-                    EndpointRow{"rfc2217://[fe80::1%eth0]:7000", "fe80::1%eth0", 7000},
-                    EndpointRow{"socket://pi_4:0023", "pi_4", 23}));
 
 // ---- socket:// against a server in this process
 

@@ -130,7 +130,10 @@ owner() {
 }
 owners=$(for object in "$bin" "$module"; do [ -f "$object" ] && readelf -d "$object"; done |
     sed -n -E 's/.*\(NEEDED\).*\[(.*)\]/\1/p' | sort -u | while read -r so; do
-    path=$(awk -v so="$so" '$1 == so && $2 == "=>" { print $3; exit }' "$scratch/ldd")
+    # "libc.so.6 => /lib/.../libc.so.6 (0x...)"; the dynamic loader, which a program using
+    # thread-local storage names too, is listed by its path alone: "/lib64/ld-linux-x86-64.so.2 (0x...)".
+    path=$(awk -v so="$so" '($1 == so && $2 == "=>") { print $3; exit }
+        (substr($1, length($1) - length(so)) == "/" so) { print $1; exit }' "$scratch/ldd")
     pkg=$(owner "$path")
     [ -n "$pkg" ] && echo "$pkg" || echo "UNOWNED:$so"
 done | sort -u)

@@ -7,10 +7,12 @@
 // adds to the time a lone byte takes to reach the log.
 //
 //   seriport_bench_rate [--seconds=20]
+//   SERIPORT_BENCH_OFFSCREEN=1 seriport_bench_rate   the hosts offscreen, no X server
 //   SERIPORT_CAPTURE=PATH seriport_bench_rate   the program records what it receives
 #include <sys/prctl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -122,7 +124,9 @@ int main(int argc, char** argv) {
     // The pacing of single bytes needs the sleeps to end on time.
     prctl(PR_SET_TIMERSLACK, 1);
     // A window costs the X server work too: the program draws into one, as on a desktop.
-    UseDisplay();
+    // SERIPORT_BENCH_OFFSCREEN=1 keeps the hosts offscreen, as the figures before were taken.
+    const char* offscreen = std::getenv("SERIPORT_BENCH_OFFSCREEN");
+    if (!offscreen || std::string(offscreen) != "1") UseDisplay();
 
     std::fprintf(stderr, "rate: 11520 bytes/s for %.0f s per run\n", seconds);
     std::map<std::string, Result> r;

@@ -106,7 +106,7 @@ void CommControl::putSettings(const Variant& value) {
 
 void CommControl::putOutput(const Variant& value) {
     // Nothing is kept for later: what the user sends now may mean nothing once it is back.
-    if (waiting_)
+    if (waiting())
         Raise(QStringLiteral("Cannot write to %1: the device is not there (the port opens it "
                              "again once it is back)")
                   .arg(device_));
@@ -116,7 +116,7 @@ void CommControl::putOutput(const Variant& value) {
 }
 
 Variant CommControl::getInput() {
-    if (waiting_) return Variant(AnsiString());
+    if (waiting()) return Variant(AnsiString());
     std::string bytes = openLink().read(state_.inputLen);
     if (capture_) capture_->Append(bytes);
     if (state_.nullDiscard) std::erase(bytes, '\0');
@@ -177,13 +177,12 @@ void CommControl::afterLoss() {
     if (!watch) return;
     std::fprintf(stderr, "%s: gone; waiting for it to come back\n", qPrintable(device_));
     return_ = std::move(watch);
-    waiting_ = true;
     connect(return_.get(), &DeviceReturn::back, this, &CommControl::reopen);
     return_->start();
 }
 
 void CommControl::reopen() {
-    if (!waiting_) return;
+    if (!waiting()) return;
     std::unique_ptr<Link> link;
     try {
         link = CreateLink(device_);
@@ -199,7 +198,6 @@ void CommControl::reopen() {
 }
 
 void CommControl::stopWaiting(Deletion deletion) {
-    waiting_ = false;
     if (!return_) return;
     disconnect(return_.get(), nullptr, this, nullptr);
     if (deletion == Later)

@@ -71,9 +71,11 @@ class CommControl final : public QObject, public IOleControl {
     void Advise(EventSink sink) override;
 
   private:
+    // A lost device is being waited for.
+    bool waiting() const { return return_ != nullptr; }
     // A link that has lost its device still counts as open until what it received before
     // has been offered to the handler once; the handler may well read Input then.
-    bool isOpen() const { return waiting_ || (link_ && (link_->isOpen() || draining_)); }
+    bool isOpen() const { return waiting() || (link_ && (link_->isOpen() || draining_)); }
     Link& openLink();
     void putCommPort(const Variant& value);
     void putPortOpen(const Variant& value);
@@ -108,7 +110,7 @@ class CommControl final : public QObject, public IOleControl {
     // The device text of the last open, so that a reopen names the same device.
     QString device_;
     bool reconnect_ = true;
-    bool waiting_ = false;
+    // Watches for the lost device while it is waited for.
     std::unique_ptr<DeviceReturn> return_;
     // SERIPORT_CAPTURE's recording, from the open to the close.
     std::unique_ptr<Capture> capture_;

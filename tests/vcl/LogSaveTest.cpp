@@ -25,16 +25,13 @@
 #include "platform/vcl/LogView.h"
 #include "platform/vcl/StdCtrls.h"
 #include "tests/vcl/BoxAnswerer.h"
-#include "tests/vcl/LogTimeZone.h"
+#include "tests/vcl/LogFixture.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-std::size_t AfterBar(std::string_view line) {
-    const std::size_t bar = line.find('|');
-    return bar == std::string_view::npos ? 0 : bar + 1;
-}
+using logtest::AfterBar;
 
 struct Line {
     std::string text;
@@ -262,19 +259,8 @@ class Mounted {
     bool mounted_ = false;
 };
 
-class FailedSaves : public testing::Test {
+class FailedSaves : public logtest::LogWidgetTest {
   protected:
-    void SetUp() override {
-        logtest::UseTurkishTime();
-        form_.SetClientWidth(400);
-        form_.SetClientHeight(300);
-        list_ = new TListBox(&form_);
-        list_->SetParent(&form_);
-        list_->SetBounds(0, 0, 329, 280);
-        list_->SetLineDataStart(AfterBar);
-        form_.Show();
-    }
-    LogActions* Actions() const { return list_->Widget()->findChild<LogActions*>(); }
     void Fill(int lines, const std::string& text) {
         for (int i = 0; i < lines; ++i) list_->Items().Add(AnsiString(text));
     }
@@ -286,9 +272,6 @@ class FailedSaves : public testing::Test {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !Actions()->Saving(); }, 60000));
         return answerer.Boxes();
     }
-
-    TForm form_{nullptr};
-    TListBox* list_ = nullptr;
 };
 
 TEST_F(FailedSaves, AFolderThatRefusesWritingSaysSoAndKeepsTheOldFile) {

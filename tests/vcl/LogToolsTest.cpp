@@ -26,17 +26,13 @@
 #include "platform/vcl/LogModel.h"
 #include "platform/vcl/LogView.h"
 #include "platform/vcl/StdCtrls.h"
-#include "tests/vcl/LogTimeZone.h"
+#include "tests/vcl/LogFixture.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-// Lines as the tests build them: "#|" and then the line's own bytes.
-std::size_t AfterBar(std::string_view line) {
-    const std::size_t bar = line.find('|');
-    return bar == std::string_view::npos ? 0 : bar + 1;
-}
+using logtest::AfterBar;
 
 std::string Bytes(int from, int to) {
     std::string bytes;
@@ -194,21 +190,13 @@ TEST(LogFormat, LinesAreWrittenAsDrawn) {
 
 // --- the log's widget ----------------------------------------------------------------------
 
-class LogTools : public testing::Test {
+class LogTools : public logtest::LogWidgetTest {
   protected:
     void SetUp() override {
-        logtest::UseTurkishTime();
-        form_.SetClientWidth(400);
-        form_.SetClientHeight(300);
-        list_ = new TListBox(&form_);
-        list_->SetParent(&form_);
-        list_->SetBounds(0, 0, 329, 280);
-        list_->SetLineDataStart(AfterBar);
-        form_.Show();
+        LogWidgetTest::SetUp();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.Window()));
     }
     LogView* View() const { return qobject_cast<LogView*>(list_->Widget()); }
-    LogActions* Actions() const { return View()->findChild<LogActions*>(); }
     void Add(const std::string& line) {
         list_->Items().Add(AnsiString(line));
         list_->SetItemIndex(list_->Items().Count() - 1);
@@ -249,9 +237,6 @@ class LogTools : public testing::Test {
         EXPECT_EQ(menus, 1);
         return entries;
     }
-
-    TForm form_{nullptr};
-    TListBox* list_ = nullptr;
 };
 
 TEST_F(LogTools, TooltipOfTheRowUnderThePointer) {

@@ -61,9 +61,9 @@ void CommControl::PutProperty(DispId id, const Variant& value) {
     }
 }
 
-Link& CommControl::openLink() {
+Transport& CommControl::openTransport() {
     if (!isOpen()) Raise(message::kPortNotOpen);
-    return *link_;
+    return *transport_;
 }
 
 void CommControl::putCommPort(const Variant& value) {
@@ -93,11 +93,11 @@ void CommControl::putPortOpen(const Variant& value) {
 
 void CommControl::putSettings(const Variant& value) {
     const LineSettings settings = ParseSettings(value.AsWideString());
-    if (isOpen() && link_) {
+    if (isOpen() && transport_) {
         try {
-            link_->applySettings(settings);
+            transport_->applySettings(settings);
         } catch (const EOleException&) {
-            if (!link_->isOpen()) discardLink();
+            if (!transport_->isOpen()) discardTransport();
             throw;
         }
     }
@@ -110,14 +110,14 @@ void CommControl::putOutput(const Variant& value) {
         Raise(QStringLiteral("Cannot write to %1: the device is not there (the port opens it "
                              "again once it is back)")
                   .arg(device_));
-    Link& link = openLink();
+    Transport& transport = openTransport();
     const AnsiString bytes = value.AsAnsiString();
-    link.write(QByteArray(bytes.Bytes().data(), static_cast<qsizetype>(bytes.Bytes().size())));
+    transport.write(QByteArray(bytes.Bytes().data(), static_cast<qsizetype>(bytes.Bytes().size())));
 }
 
 Variant CommControl::getInput() {
     if (waiting()) return Variant(AnsiString());
-    std::string bytes = openLink().read(state_.inputLen);
+    std::string bytes = openTransport().read(state_.inputLen);
     if (capture_) capture_->Append(bytes);
     if (state_.nullDiscard) std::erase(bytes, '\0');
     return Variant(AnsiString(std::move(bytes)));
@@ -125,25 +125,25 @@ Variant CommControl::getInput() {
 
 void CommControl::open() {
     if (isOpen()) Raise(message::kPortAlreadyOpen);
-    discardLink();
+    discardTransport();
     const QString device = QString::fromStdString(DeviceToOpen(state_.commPort));
-    std::unique_ptr<Link> link = CreateLink(device);
-    link->open(config());
+    std::unique_ptr<Transport> transport = CreateTransport(device);
+    transport->open(config());
     device_ = device;
     reconnect_ = ReconnectWanted();
-    attach(std::move(link));
+    attach(std::move(transport));
     // One recording from the open to the close, a device that comes back included.
     capture_ = Capture::ForPort(state_.commPort);
 }
 
-LinkConfig CommControl::config() const {
-    return LinkConfig{state_.settings, state_.handshaking, state_.dtrEnable, state_.rtsEnable};
+TransportConfig CommControl::config() const {
+    return TransportConfig{state_.settings, state_.handshaking, state_.dtrEnable, state_.rtsEnable};
 }
 
-void CommControl::attach(std::unique_ptr<Link> link) {
-    connect(link.get(), &Link::readyRead, this, &CommControl::onReadyRead);
-    connect(link.get(), &Link::lost, this, &CommControl::onLost);
-    link_ = std::move(link);
+void CommControl::attach(std::unique_ptr<Transport> transport) {
+    connect(transport.get(), &Transport::readyRead, this, &CommControl::onReadyRead);
+    connect(transport.get(), &Transport::lost, this, &CommControl::onLost);
+    transport_ = std::move(transport);
 }
 
 void CommControl::close() {
@@ -152,15 +152,16 @@ void CommControl::close() {
     gather_.stop();
     captureUnread();
     capture_.reset();
-    if (!link_) return;
+    if (!transport_) return;
     // Closing may still read and fail; nothing of that is news to anyone now.
-    disconnect(link_.get(), nullptr, this, nullptr);
-    link_->close(kCloseDrainBound);
-    link_.reset();
+    disconnect(transport_.get(), nullptr, this, nullptr);
+    transport_->close(kCloseDrainBound);
+    transport_.reset();
 }
 
 void CommControl::captureUnread() {
-    if (capture_ && link_ && link_->bytesAvailable() > 0) capture_->Append(link_->read(0));
+    if (capture_ && transport_ && transport_->bytesAvailable() > 0)
+        capture_->Append(transport_->read(0));
 }
 
 void CommControl::onLost() {
@@ -172,8 +173,9 @@ void CommControl::onLost() {
 }
 
 void CommControl::afterLoss() {
-    std::unique_ptr<DeviceReturn> watch = link_ && reconnect_ ? link_->awaitReturn() : nullptr;
-    discardLink();
+    std::unique_ptr<DeviceReturn> watch =
+        transport_ && reconnect_ ? transport_->awaitReturn() : nullptr;
+    discardTransport();
     if (!watch) return;
     std::fprintf(stderr, "%s: gone; waiting for it to come back\n", qPrintable(device_));
     return_ = std::move(watch);
@@ -183,17 +185,17 @@ void CommControl::afterLoss() {
 
 void CommControl::reopen() {
     if (!waiting()) return;
-    std::unique_ptr<Link> link;
+    std::unique_ptr<Transport> transport;
     try {
-        link = CreateLink(device_);
-        link->open(config());
+        transport = CreateTransport(device_);
+        transport->open(config());
     } catch (const std::exception&) {
         return_->notBackYet();
         return;
     }
     // This runs inside the watch's own signal.
     stopWaiting(Later);
-    attach(std::move(link));
+    attach(std::move(transport));
     std::fprintf(stderr, "%s: back, open again\n", qPrintable(device_));
 }
 
@@ -206,17 +208,17 @@ void CommControl::stopWaiting(Deletion deletion) {
         return_.reset();
 }
 
-void CommControl::discardLink() {
+void CommControl::discardTransport() {
     draining_ = false;
     gather_.stop();
-    if (!link_) return;
-    disconnect(link_.get(), nullptr, this, nullptr);
+    if (!transport_) return;
+    disconnect(transport_.get(), nullptr, this, nullptr);
     captureUnread();
-    link_.release()->deleteLater();
+    transport_.release()->deleteLater();
 }
 
 bool CommControl::dataWaiting() const {
-    return isOpen() && state_.rThreshold > 0 && link_->bytesAvailable() >= state_.rThreshold;
+    return isOpen() && state_.rThreshold > 0 && transport_->bytesAvailable() >= state_.rThreshold;
 }
 
 void CommControl::onReadyRead() {
@@ -230,14 +232,14 @@ void CommControl::onReadyRead() {
     // More, soon after the last delivery: take in the rest of the gathering time with it. A
     // trickle of small reads need not wake the process meanwhile; a flood's reads are large
     // and go on, so the device's buffer never fills.
-    if (lastDeliverySize_ < kTrickle) link_->pauseReading();
+    if (lastDeliverySize_ < kTrickle) transport_->pauseReading();
     gather_.start(std::chrono::ceil<std::chrono::milliseconds>(kGather - since));
 }
 
 void CommControl::gatherEnded() {
-    if (!link_) return;
+    if (!transport_) return;
     resuming_ = true;
-    link_->resumeReading();
+    transport_->resumeReading();
     resuming_ = false;
     if (dataWaiting() || draining_) queueDelivery();
 }
@@ -261,7 +263,7 @@ void CommControl::deliver() {
     }
     commEvent_ = kComEvReceive;
     lastDelivery_ = std::chrono::steady_clock::now();
-    lastDeliverySize_ = link_->bytesAvailable();
+    lastDeliverySize_ = transport_->bytesAvailable();
     inHandler_ = true;
     const QPointer<CommControl> alive(this);
     try {

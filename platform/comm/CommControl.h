@@ -1,4 +1,4 @@
-// The communications control: properties by dispatch identifier over a Link, and OnComm.
+// The communications control: properties by dispatch identifier over a Transport, and OnComm.
 //
 //   4  CommPort   int16 get/put   1..16; not while open
 //   20 PortOpen   bool get/put    put true opens CommPort with Settings; put false closes,
@@ -33,8 +33,8 @@
 
 #include "platform/automation/Dispatch.h"
 #include "platform/comm/Capture.h"
-#include "platform/comm/Link.h"
 #include "platform/comm/PersistedState.h"
+#include "platform/comm/Transport.h"
 
 namespace comm {
 
@@ -56,7 +56,7 @@ inline constexpr std::chrono::milliseconds kCloseDrainBound{2000};
 // What arrives within this time of the last OnComm waits for the next one, so a byte that
 // comes alone is late by no more than this.
 inline constexpr std::chrono::milliseconds kGather{4};
-// A delivery smaller than this was a trickle: the link may stop reading while it gathers.
+// A delivery smaller than this was a trickle: the transport may stop reading while it gathers.
 inline constexpr qint64 kTrickle = 256;
 
 class CommControl final : public QObject, public IOleControl {
@@ -73,18 +73,18 @@ class CommControl final : public QObject, public IOleControl {
   private:
     // A lost device is being waited for.
     bool waiting() const { return return_ != nullptr; }
-    // A link that has lost its device still counts as open until what it received before
+    // A transport that has lost its device still counts as open until what it received before
     // has been offered to the handler once; the handler may well read Input then.
-    bool isOpen() const { return waiting() || (link_ && (link_->isOpen() || draining_)); }
-    Link& openLink();
+    bool isOpen() const { return waiting() || (transport_ && (transport_->isOpen() || draining_)); }
+    Transport& openTransport();
     void putCommPort(const Variant& value);
     void putPortOpen(const Variant& value);
     void putSettings(const Variant& value);
     void putOutput(const Variant& value);
     Variant getInput();
     void open();
-    LinkConfig config() const;
-    void attach(std::unique_ptr<Link> link);
+    TransportConfig config() const;
+    void attach(std::unique_ptr<Transport> transport);
     void close();
     void onLost();
     // What was received before the loss has been offered: wait for the device, or let go.
@@ -92,11 +92,11 @@ class CommControl final : public QObject, public IOleControl {
     void reopen();
     enum Deletion { Now, Later };
     void stopWaiting(Deletion deletion);
-    // Lets go of a link that has closed itself; it may be inside its own signal, so it is
+    // Lets go of a transport that has closed itself; it may be inside its own signal, so it is
     // deleted from the event loop.
-    void discardLink();
+    void discardTransport();
 
-    // What the link still holds goes to the recording before the link goes.
+    // What the transport still holds goes to the recording before the transport goes.
     void captureUnread();
 
     void onReadyRead();
@@ -106,7 +106,7 @@ class CommControl final : public QObject, public IOleControl {
     bool dataWaiting() const;
 
     PersistedState state_;
-    std::unique_ptr<Link> link_;
+    std::unique_ptr<Transport> transport_;
     // The device text of the last open, so that a reopen names the same device.
     QString device_;
     bool reconnect_ = true;

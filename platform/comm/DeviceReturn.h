@@ -1,5 +1,5 @@
-// Waiting for a lost device to be back. A link that lost its device gives one of these (see
-// Link::awaitReturn); it says back() whenever opening is worth a try, and is told when the
+// Waiting for a lost device to be back. A transport that lost its device gives one of these (see
+// Transport::awaitReturn); it says back() whenever opening is worth a try, and is told when the
 // try failed, so that it decides when to say back() again.
 //
 //   PathReturn    a local device: the same path or link the user named exists again,
@@ -8,7 +8,7 @@
 //                 yet, or the device is busy for a moment) is tried again for kSettleTime,
 //                 at growing intervals.
 //   ServerReturn  a remote port: the server accepts a connection again (ServerReturn.h, with
-//                 the remote links in their module).
+//                 the remote transports in their module).
 #pragma once
 
 #include <QObject>

@@ -1,7 +1,7 @@
 // Which device is port N. The environment variable SERIPORT_COM<N>, when it is set, names
 // the device: an absolute device path (symlinks such as /dev/serial/by-id/... are fine),
 // "loop://", a built-in loopback that receives what it sends, or a serial port on another
-// machine, "rfc2217://HOST:PORT" or "socket://HOST:PORT" (NetworkLink.h). Otherwise port N is
+// machine, "rfc2217://HOST:PORT" or "socket://HOST:PORT" (NetworkTransport.h). Otherwise port N is
 // /dev/ttyS<N-1> (COM<N> on Windows).
 #pragma once
 

@@ -3,7 +3,7 @@
 #include <QNetworkProxy>
 #include <algorithm>
 
-#include "platform/comm/NetworkLink.h"
+#include "platform/comm/NetworkTransport.h"
 
 namespace comm {
 
@@ -16,7 +16,7 @@ ServerReturn::ServerReturn(QString host, quint16 port) : host_(std::move(host)),
     connect(&bound_, &QTimer::timeout, this, &ServerReturn::failed);
     connect(&probe_, &QTcpSocket::connected, this, [this] {
         bound_.stop();
-        // The connection that counts is the link's own; this one only says the server is up.
+        // The connection that counts is the transport's own; this one only says the server is up.
         probe_.abort();
         emit back();
     });

@@ -1,6 +1,6 @@
 // A remote port's server, tried again at intervals from kFirstRetry growing to kLastRetry,
 // each try given kNetworkOpenBound, until it accepts a connection (DeviceReturn.h). Part of
-// the remote links' module, like the network code it uses.
+// the remote transports' module, like the network code it uses.
 #pragma once
 
 #include <QTcpSocket>

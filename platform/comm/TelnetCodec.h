@@ -1,7 +1,7 @@
 // The client side of Telnet as a serial-to-network server (ser2net, a console server) speaks
 // it for RFC 2217, Com Port Control: the byte stream parser and encoder, option negotiation,
 // and the commands that set the far line's rate and framing. Pure C++ and no I/O, so every
-// case can be tested and fuzzed; the link moves the bytes.
+// case can be tested and fuzzed; the transport moves the bytes.
 //
 //   TelnetCodec codec;
 //   codec.Start();                              // offers COM-PORT-OPTION, BINARY, SGA

@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <regex>
 
-#include "platform/comm/Link.h"
-#include "platform/comm/RemoteLinks.h"
+#include "platform/comm/RemoteTransports.h"
+#include "platform/comm/Transport.h"
 #include "tests/comm/ControlFixture.h"
 #include "tests/comm/RemoteServers.h"
 #include "tests/support/Pty.h"
@@ -453,13 +453,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "no port after the address" FORM("socket://")}),
     [](const testing::TestParamInfo<MalformedRow>& info) { return info.param.name; });
 
-// The well-formed devices of tests/comm/EndpointTest.cpp each make a link, through the
+// The well-formed devices of tests/comm/EndpointTest.cpp each make a transport, through the
 // network module.
-TEST(WellFormedDevice, MakesALink) {
+TEST(WellFormedDevice, MakesATransport) {
     for (const char* device : {"rfc2217://192.168.1.20:4001", "rfc2217://lab-rack.example.org:1",
                                "socket://localhost:65535", "socket://[::1]:2000",
                                "rfc2217://[fe80::1%eth0]:7000", "socket://pi_4:0023"})
-        EXPECT_NO_THROW(comm::CreateLink(QString::fromLatin1(device))) << device;
+        EXPECT_NO_THROW(comm::CreateTransport(QString::fromLatin1(device))) << device;
 }
 
 // ---- socket:// against a server in this process

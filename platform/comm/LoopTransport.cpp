@@ -1,25 +1,25 @@
-#include "platform/comm/LoopLink.h"
+#include "platform/comm/LoopTransport.h"
 
 #include <utility>
 
 namespace comm {
 
-void LoopLink::open(const LinkConfig&) {
+void LoopTransport::open(const TransportConfig&) {
     open_ = true;
 }
 
-void LoopLink::close(std::chrono::milliseconds) {
+void LoopTransport::close(std::chrono::milliseconds) {
     open_ = false;
     received_.clear();
 }
 
-void LoopLink::write(const QByteArray& bytes) {
+void LoopTransport::write(const QByteArray& bytes) {
     if (bytes.isEmpty()) return;
     received_ += bytes;
     emit readyRead();
 }
 
-std::string LoopLink::read(qint64 maxBytes) {
+std::string LoopTransport::read(qint64 maxBytes) {
     return TakeFront(received_, maxBytes);
 }
 

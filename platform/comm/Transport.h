@@ -1,7 +1,7 @@
 // One open connection behind the control: a serial device, the built-in loopback, or a
-// serial port on another machine (rfc2217://, socket://, see NetworkLink.h). Each kind is one
-// subclass; CreateLink picks it from the device text. A link never drops or reorders what it is
-// given to send, and keeps what it receives until it is read.
+// serial port on another machine (rfc2217://, socket://, see NetworkTransport.h). Each kind is one
+// subclass; CreateTransport picks it from the device text. A transport never drops or reorders what
+// it is given to send, and keeps what it receives until it is read.
 #pragma once
 
 #include <QByteArray>
@@ -18,14 +18,14 @@
 
 namespace comm {
 
-struct LinkConfig {
+struct TransportConfig {
     LineSettings line;
     Handshake handshake = Handshake::None;
     bool dtrEnable = true;
     bool rtsEnable = true;
 };
 
-class Link : public QObject {
+class Transport : public QObject {
     Q_OBJECT
 
   public:
@@ -33,9 +33,9 @@ class Link : public QObject {
 
     // Open and the other operations raise EOleException with a message that names the
     // device and the reason.
-    virtual void open(const LinkConfig& config) = 0;
+    virtual void open(const TransportConfig& config) = 0;
     // Gives pending output up to `drainBound` to leave, then closes anyway. Closing a closed
-    // link does nothing.
+    // transport does nothing.
     virtual void close(std::chrono::milliseconds drainBound) = 0;
     virtual bool isOpen() const = 0;
     // Queues everything; what the device cannot take yet is sent as it drains.
@@ -46,10 +46,10 @@ class Link : public QObject {
     virtual std::string read(qint64 maxBytes) = 0;
     virtual qint64 bytesAvailable() const = 0;
     virtual qint64 bytesToWrite() const = 0;
-    // Changes the line while open. When the device refuses, raises and leaves the link
+    // Changes the line while open. When the device refuses, raises and leaves the transport
     // either on its previous parameters or, if even those no longer take, closed.
     virtual void applySettings(const LineSettings& line) = 0;
-    // While the receiver gathers a trickle, the link may leave what arrives in the kernel's
+    // While the receiver gathers a trickle, the transport may leave what arrives in the kernel's
     // buffer rather than wake the process for every byte. resumeReading takes in what came
     // meanwhile (emitting readyRead if anything did) before it returns.
     virtual void pauseReading() {}
@@ -65,7 +65,7 @@ class Link : public QObject {
   signals:
     // New bytes are waiting. Emitted on the event-loop thread.
     void readyRead();
-    // The device went away (unplugged, far end closed); the link has closed itself, keeping
+    // The device went away (unplugged, far end closed); the transport has closed itself, keeping
     // what it had received for read().
     void lost(const QString& why);
 };
@@ -73,7 +73,7 @@ class Link : public QObject {
 // "loop://" gives the loopback; an absolute path a serial device; "rfc2217://HOST:PORT" and
 // "socket://HOST:PORT" a remote one; anything else, a malformed HOST:PORT included, raises
 // EOleException "Cannot open <device>: <why>".
-std::unique_ptr<Link> CreateLink(const QString& device);
+std::unique_ptr<Transport> CreateTransport(const QString& device);
 
 // Raises EOleException with a message built in Qt's text.
 [[noreturn]] void Raise(const QString& message);

@@ -3,19 +3,19 @@
 
 #include <QSerialPort>
 
-#include "platform/comm/Link.h"
+#include "platform/comm/Transport.h"
 
 namespace comm {
 
-class SerialLink final : public Link {
+class SerialTransport final : public Transport {
     Q_OBJECT
 
   public:
     // `device` as the user named it; it is resolved when opening.
-    explicit SerialLink(QString device);
-    ~SerialLink() override;
+    explicit SerialTransport(QString device);
+    ~SerialTransport() override;
 
-    void open(const LinkConfig& config) override;
+    void open(const TransportConfig& config) override;
     void close(std::chrono::milliseconds drainBound) override;
     bool isOpen() const override { return port_.isOpen(); }
     void write(const QByteArray& bytes) override;

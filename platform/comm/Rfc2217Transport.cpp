@@ -1,4 +1,4 @@
-#include "platform/comm/Rfc2217Link.h"
+#include "platform/comm/Rfc2217Transport.h"
 
 #include <string>
 #include <string_view>
@@ -18,13 +18,13 @@ QString Text(const std::u16string& text) {
 
 }  // namespace
 
-void Rfc2217Link::flush() {
+void Rfc2217Transport::flush() {
     if (!codec_.HasOutput()) return;
     const std::string out = codec_.TakeOutput();
     send(QByteArray(out.data(), static_cast<qsizetype>(out.size())));
 }
 
-void Rfc2217Link::decode(const QByteArray& wire, QByteArray& data) {
+void Rfc2217Transport::decode(const QByteArray& wire, QByteArray& data) {
     std::string decoded;
     codec_.Decode(View(wire), decoded);
     data.append(decoded.data(), static_cast<qsizetype>(decoded.size()));
@@ -32,12 +32,12 @@ void Rfc2217Link::decode(const QByteArray& wire, QByteArray& data) {
     flush();
 }
 
-QByteArray Rfc2217Link::encode(const QByteArray& data) {
+QByteArray Rfc2217Transport::encode(const QByteArray& data) {
     const std::string wire = TelnetCodec::Encode(View(data));
     return QByteArray(wire.data(), static_cast<qsizetype>(wire.size()));
 }
 
-QString Rfc2217Link::setLine(const LineSettings& line, Clock::time_point deadline) {
+QString Rfc2217Transport::setLine(const LineSettings& line, Clock::time_point deadline) {
     if (codec_.ComPortControl() != TelnetCodec::Agreement::Agreed)
         return QStringLiteral("the server no longer accepts Com Port Control");
     codec_.RequestLine(line);
@@ -50,7 +50,7 @@ QString Rfc2217Link::setLine(const LineSettings& line, Clock::time_point deadlin
     return {};
 }
 
-void Rfc2217Link::negotiate(const LinkConfig& config, Clock::time_point deadline) {
+void Rfc2217Transport::negotiate(const TransportConfig& config, Clock::time_point deadline) {
     codec_ = TelnetCodec();
     codec_.Start();
     flush();
@@ -68,7 +68,7 @@ void Rfc2217Link::negotiate(const LinkConfig& config, Clock::time_point deadline
     line_ = config.line;
 }
 
-void Rfc2217Link::applySettings(const LineSettings& line) {
+void Rfc2217Transport::applySettings(const LineSettings& line) {
     if (!isOpen()) {
         line_ = line;
         return;

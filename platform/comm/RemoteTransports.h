@@ -1,4 +1,4 @@
-// The links to serial ports on other machines (rfc2217://, socket://) live in a module of
+// The transports to serial ports on other machines (rfc2217://, socket://) live in a module of
 // their own, seriport-remote.so, loaded the first time such a port is opened: the network code
 // and everything it brings (name resolution, proxies, Kerberos) costs a program that only
 // opens local devices nothing at start-up.
@@ -13,16 +13,16 @@
 
 namespace comm {
 
-class Link;
+class Transport;
 
 inline constexpr const char* kRemoteModuleName = "seriport-remote.so";
-// What the module exports: makes the link for an rfc2217:// or socket:// device, or raises
+// What the module exports: makes the transport for an rfc2217:// or socket:// device, or raises
 // EOleException "Cannot open <device>: <why>" for a malformed one.
-inline constexpr const char* kRemoteLinkFactory = "seriport_create_remote_link";
-using RemoteLinkFactory = Link* (*)(const QString& device);
+inline constexpr const char* kRemoteTransportFactory = "seriport_create_remote_transport";
+using RemoteTransportFactory = Transport* (*)(const QString& device);
 
 // Raises EOleException "Cannot open <device>: <why>" when the module cannot be loaded.
-std::unique_ptr<Link> CreateRemoteLink(const QString& device);
+std::unique_ptr<Transport> CreateRemoteTransport(const QString& device);
 
 // Where the module is, instead of looking for it; empty to look again. For tests.
 void UseRemoteModule(const QString& path);

@@ -1,4 +1,4 @@
-#include "platform/comm/NetworkLink.h"
+#include "platform/comm/NetworkTransport.h"
 
 #include <QHostAddress>
 #include <QHostInfo>
@@ -164,25 +164,25 @@ Endpoint ParseEndpoint(const QString& device, qsizetype schemeLength) {
     return endpoint;
 }
 
-NetworkLink::NetworkLink(QString device, Endpoint endpoint)
+NetworkTransport::NetworkTransport(QString device, Endpoint endpoint)
     : device_(std::move(device)), endpoint_(std::move(endpoint)) {
     // Only the host the user named is ever contacted, whatever proxy the environment sets.
     socket_.setProxy(QNetworkProxy::NoProxy);
-    connect(&socket_, &QTcpSocket::readyRead, this, &NetworkLink::pump);
-    connect(&socket_, &QTcpSocket::errorOccurred, this, &NetworkLink::onError);
-    connect(&socket_, &QTcpSocket::disconnected, this, &NetworkLink::drop);
+    connect(&socket_, &QTcpSocket::readyRead, this, &NetworkTransport::pump);
+    connect(&socket_, &QTcpSocket::errorOccurred, this, &NetworkTransport::onError);
+    connect(&socket_, &QTcpSocket::disconnected, this, &NetworkTransport::drop);
 }
 
-NetworkLink::~NetworkLink() {
+NetworkTransport::~NetworkTransport() {
     disconnect(&socket_, nullptr, this, nullptr);
     shutDown();
 }
 
-QString NetworkLink::failure(const QString& doing, const QString& why) const {
+QString NetworkTransport::failure(const QString& doing, const QString& why) const {
     return QStringLiteral("Cannot %1 %2: %3").arg(doing, device_, why);
 }
 
-void NetworkLink::connectTo(Clock::time_point deadline) {
+void NetworkTransport::connectTo(Clock::time_point deadline) {
     OpenProblem problem = OpenProblem::Other;
     const auto raise = [&](const QString& why) {
         OpenFailure facts;
@@ -242,7 +242,7 @@ void NetworkLink::connectTo(Clock::time_point deadline) {
     raise(why);
 }
 
-void NetworkLink::open(const LinkConfig& config) {
+void NetworkTransport::open(const TransportConfig& config) {
     if (open_) return;
     const Blocking blocking(*this);
     const auto deadline = Clock::now() + kNetworkOpenBound;
@@ -267,28 +267,28 @@ void NetworkLink::open(const LinkConfig& config) {
             Qt::QueuedConnection);
 }
 
-void NetworkLink::negotiate(const LinkConfig&, Clock::time_point) {}
+void NetworkTransport::negotiate(const TransportConfig&, Clock::time_point) {}
 
-void NetworkLink::decode(const QByteArray& wire, QByteArray& data) {
+void NetworkTransport::decode(const QByteArray& wire, QByteArray& data) {
     data += wire;
 }
 
-QByteArray NetworkLink::encode(const QByteArray& data) {
+QByteArray NetworkTransport::encode(const QByteArray& data) {
     return data;
 }
 
-void NetworkLink::send(const QByteArray& wire) {
+void NetworkTransport::send(const QByteArray& wire) {
     if (open_ && !wire.isEmpty()) socket_.write(wire);
 }
 
-void NetworkLink::pump() {
+void NetworkTransport::pump() {
     if (!open_ || socket_.bytesAvailable() <= 0) return;
     const qsizetype before = received_.size();
     decode(socket_.readAll(), received_);
     if (received_.size() > before) emit readyRead();
 }
 
-bool NetworkLink::waitFor(const std::function<bool()>& done, Clock::time_point deadline) {
+bool NetworkTransport::waitFor(const std::function<bool()>& done, Clock::time_point deadline) {
     for (;;) {
         pump();
         if (done()) return true;
@@ -301,12 +301,12 @@ bool NetworkLink::waitFor(const std::function<bool()>& done, Clock::time_point d
     }
 }
 
-QString NetworkLink::stalled(const QString& didNot) const {
+QString NetworkTransport::stalled(const QString& didNot) const {
     if (!open_) return dropReason_;
     return QStringLiteral("the server %1 within %2").arg(didNot, Seconds(kNetworkOpenBound));
 }
 
-void NetworkLink::onError(QAbstractSocket::SocketError error) {
+void NetworkTransport::onError(QAbstractSocket::SocketError error) {
     // A waitFor... that times out reports it as an error; the connection is fine.
     if (error == QAbstractSocket::SocketTimeoutError || error == QAbstractSocket::TemporaryError)
         return;
@@ -317,7 +317,7 @@ void NetworkLink::onError(QAbstractSocket::SocketError error) {
     if (socket_.state() == QAbstractSocket::UnconnectedState) drop();
 }
 
-void NetworkLink::drop() {
+void NetworkTransport::drop() {
     if (!open_) return;
     if (dropReason_.isEmpty()) dropReason_ = QStringLiteral("the server closed the connection");
     open_ = false;
@@ -332,13 +332,13 @@ void NetworkLink::drop() {
         this, [this, why = dropReason_] { emit lost(why); }, Qt::QueuedConnection);
 }
 
-void NetworkLink::shutDown() {
+void NetworkTransport::shutDown() {
     open_ = false;
     socket_.abort();
     received_.clear();
 }
 
-void NetworkLink::close(std::chrono::milliseconds drainBound) {
+void NetworkTransport::close(std::chrono::milliseconds drainBound) {
     if (!open_) return;
     const Blocking blocking(*this);
     const auto deadline = Clock::now() + drainBound;
@@ -355,7 +355,7 @@ void NetworkLink::close(std::chrono::milliseconds drainBound) {
     received_.clear();
 }
 
-void NetworkLink::write(const QByteArray& bytes) {
+void NetworkTransport::write(const QByteArray& bytes) {
     if (bytes.isEmpty()) return;
     if (!open_)
         Raise(failure(QStringLiteral("write to"),
@@ -365,7 +365,7 @@ void NetworkLink::write(const QByteArray& bytes) {
         Raise(failure(QStringLiteral("write to"), socket_.errorString()));
 }
 
-std::string NetworkLink::read(qint64 maxBytes) {
+std::string NetworkTransport::read(qint64 maxBytes) {
     return TakeFront(received_, maxBytes);
 }
 

@@ -1,4 +1,4 @@
-#include "platform/comm/SerialLink.h"
+#include "platform/comm/SerialTransport.h"
 
 #include <QThread>
 #include <algorithm>
@@ -75,23 +75,23 @@ QString Text(const std::u16string& text) {
 
 }  // namespace
 
-SerialLink::SerialLink(QString device) : device_(std::move(device)) {
-    connect(&port_, &QSerialPort::readyRead, this, &Link::readyRead);
-    connect(&port_, &QSerialPort::errorOccurred, this, &SerialLink::onError);
+SerialTransport::SerialTransport(QString device) : device_(std::move(device)) {
+    connect(&port_, &QSerialPort::readyRead, this, &Transport::readyRead);
+    connect(&port_, &QSerialPort::errorOccurred, this, &SerialTransport::onError);
 }
 
-SerialLink::~SerialLink() {
+SerialTransport::~SerialTransport() {
     close(std::chrono::milliseconds(0));
 }
 
-QString SerialLink::failure(const QString& doing, const QString& why) const {
+QString SerialTransport::failure(const QString& doing, const QString& why) const {
     QString name = device_;
     if (!canonical_.isEmpty() && canonical_ != device_)
         name += QStringLiteral(" (%1)").arg(canonical_);
     return QStringLiteral("Cannot %1 %2: %3").arg(doing, name, why);
 }
 
-void SerialLink::open(const LinkConfig& config) {
+void SerialTransport::open(const TransportConfig& config) {
     canonical_.clear();
     leftover_.clear();
     lostReason_.clear();
@@ -182,7 +182,7 @@ void SerialLink::open(const LinkConfig& config) {
     port_.clearError();
 }
 
-QString SerialLink::configure(const LineSettings& line) {
+QString SerialTransport::configure(const LineSettings& line) {
     QString why;
     // A pty keeps 8 data bits and no parity and reports the attempt to change them as an
     // error; that is not a refusal worth failing over, the bytes pass unframed either way.
@@ -203,7 +203,7 @@ QString SerialLink::configure(const LineSettings& line) {
     return {};
 }
 
-void SerialLink::applySettings(const LineSettings& line) {
+void SerialTransport::applySettings(const LineSettings& line) {
     if (!port_.isOpen()) {
         line_ = line;
         return;
@@ -227,7 +227,7 @@ void SerialLink::applySettings(const LineSettings& line) {
     Raise(message);
 }
 
-void SerialLink::close(std::chrono::milliseconds drainBound) {
+void SerialTransport::close(std::chrono::milliseconds drainBound) {
     if (!port_.isOpen()) return;
     const auto deadline = std::chrono::steady_clock::now() + drainBound;
     while (port_.isOpen() && port_.bytesToWrite() > 0) {
@@ -242,7 +242,7 @@ void SerialLink::close(std::chrono::milliseconds drainBound) {
     port_.clearError();
 }
 
-void SerialLink::write(const QByteArray& bytes) {
+void SerialTransport::write(const QByteArray& bytes) {
     if (bytes.isEmpty()) return;
     if (!port_.isOpen())
         Raise(failure(QStringLiteral("write to"),
@@ -255,7 +255,7 @@ void SerialLink::write(const QByteArray& bytes) {
     }
 }
 
-std::string SerialLink::read(qint64 maxBytes) {
+std::string SerialTransport::read(qint64 maxBytes) {
     if (!port_.isOpen()) return TakeFront(leftover_, maxBytes);
     // Straight from Qt's buffer into the string that goes on: a flood's reads are large.
     const qint64 available = port_.bytesAvailable();
@@ -266,7 +266,7 @@ std::string SerialLink::read(qint64 maxBytes) {
     return bytes;
 }
 
-void SerialLink::pauseReading() {
+void SerialTransport::pauseReading() {
     if (!port_.isOpen() || paused_) return;
     paused_ = true;
     // Qt reads from the device only while its buffer is below the limit; once the limit is
@@ -274,7 +274,7 @@ void SerialLink::pauseReading() {
     port_.setReadBufferSize(std::max<qint64>(1, port_.bytesAvailable()));
 }
 
-void SerialLink::resumeReading() {
+void SerialTransport::resumeReading() {
     if (!std::exchange(paused_, false) || !port_.isOpen()) return;
     port_.setReadBufferSize(0);
     // What the kernel kept is taken now, so it goes out with this delivery; a wait that
@@ -283,12 +283,12 @@ void SerialLink::resumeReading() {
         port_.clearError();
 }
 
-std::unique_ptr<DeviceReturn> SerialLink::awaitReturn() const {
+std::unique_ptr<DeviceReturn> SerialTransport::awaitReturn() const {
     if (namedPseudoTerminal_) return nullptr;
     return std::make_unique<PathReturn>(device_.toLocal8Bit().toStdString());
 }
 
-void SerialLink::onError(QSerialPort::SerialPortError error) {
+void SerialTransport::onError(QSerialPort::SerialPortError error) {
     // Only these mean the device is gone. Left open, a hung-up port reports the same read
     // error some 600,000 times a second and never recovers; UnsupportedOperationError (the
     // modem-line ioctls on a pty) is harmless.

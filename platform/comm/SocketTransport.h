@@ -3,16 +3,16 @@
 // set at the server; the settings are kept and sent nowhere.
 #pragma once
 
-#include "platform/comm/NetworkLink.h"
+#include "platform/comm/NetworkTransport.h"
 
 namespace comm {
 
-class SocketLink final : public NetworkLink {
+class SocketTransport final : public NetworkTransport {
     Q_OBJECT
 
   public:
-    SocketLink(QString device, Endpoint endpoint)
-        : NetworkLink(std::move(device), std::move(endpoint)) {}
+    SocketTransport(QString device, Endpoint endpoint)
+        : NetworkTransport(std::move(device), std::move(endpoint)) {}
 
     void applySettings(const LineSettings&) override {}
 };

@@ -1,11 +1,11 @@
-#include "platform/comm/RemoteLinks.h"
+#include "platform/comm/RemoteTransports.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
 
-#include "platform/comm/Link.h"
+#include "platform/comm/Transport.h"
 
 namespace comm {
 namespace {
@@ -29,9 +29,9 @@ QString FindModule() {
     return QString();
 }
 
-// Never unloaded: the links it makes may outlive any one open. Loading it again finds it
+// Never unloaded: the transports it makes may outlive any one open. Loading it again finds it
 // loaded.
-RemoteLinkFactory LoadFactory(QString& why) {
+RemoteTransportFactory LoadFactory(QString& why) {
     const QString path = FindModule();
     if (path.isEmpty()) {
         why = QStringLiteral("the network module %1 is not installed beside the program")
@@ -39,7 +39,8 @@ RemoteLinkFactory LoadFactory(QString& why) {
         return nullptr;
     }
     QLibrary module(path);
-    const auto factory = reinterpret_cast<RemoteLinkFactory>(module.resolve(kRemoteLinkFactory));
+    const auto factory =
+        reinterpret_cast<RemoteTransportFactory>(module.resolve(kRemoteTransportFactory));
     if (!factory)
         why = QStringLiteral("the network module cannot be loaded: %1").arg(module.errorString());
     return factory;
@@ -47,11 +48,11 @@ RemoteLinkFactory LoadFactory(QString& why) {
 
 }  // namespace
 
-std::unique_ptr<Link> CreateRemoteLink(const QString& device) {
+std::unique_ptr<Transport> CreateRemoteTransport(const QString& device) {
     QString why;
-    const RemoteLinkFactory factory = LoadFactory(why);
+    const RemoteTransportFactory factory = LoadFactory(why);
     if (!factory) Raise(QStringLiteral("Cannot open %1: %2").arg(device, why));
-    return std::unique_ptr<Link>(factory(device));
+    return std::unique_ptr<Transport>(factory(device));
 }
 
 void UseRemoteModule(const QString& path) {

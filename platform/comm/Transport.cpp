@@ -1,14 +1,14 @@
-#include "platform/comm/Link.h"
+#include "platform/comm/Transport.h"
 
 #include <algorithm>
 
 #include "platform/system/CodePage.h"
 
 #include "platform/comm/Errors.h"
-#include "platform/comm/LoopLink.h"
+#include "platform/comm/LoopTransport.h"
 #include "platform/comm/OpenFailure.h"
-#include "platform/comm/RemoteLinks.h"
-#include "platform/comm/SerialLink.h"
+#include "platform/comm/RemoteTransports.h"
+#include "platform/comm/SerialTransport.h"
 
 namespace comm {
 
@@ -23,7 +23,7 @@ void Raise(const QString& message, OpenFailure why) {
     throw EOpenFailed(WideToAnsi(text), std::move(why));
 }
 
-std::string Link::TakeFront(QByteArray& buffer, qint64 maxBytes) {
+std::string Transport::TakeFront(QByteArray& buffer, qint64 maxBytes) {
     const qint64 n = maxBytes <= 0 ? buffer.size() : std::min(maxBytes, buffer.size());
     std::string head(buffer.constData(), static_cast<std::size_t>(n));
     if (n == buffer.size())
@@ -33,22 +33,22 @@ std::string Link::TakeFront(QByteArray& buffer, qint64 maxBytes) {
     return head;
 }
 
-std::unique_ptr<Link> CreateLink(const QString& device) {
+std::unique_ptr<Transport> CreateTransport(const QString& device) {
     const QString loop = QStringLiteral("loop://");
     const QString cannot = QStringLiteral("Cannot open %1: ").arg(device);
     // Checked first: a path may well contain "://" further on.
-    if (device.startsWith(u'/')) return std::make_unique<SerialLink>(device);
-    if (device == loop) return std::make_unique<LoopLink>();
+    if (device.startsWith(u'/')) return std::make_unique<SerialTransport>(device);
+    if (device == loop) return std::make_unique<LoopTransport>();
     if (device.startsWith(loop)) Raise(cannot + QStringLiteral("loop:// takes nothing after it"));
     if (device.startsWith(QStringLiteral("rfc2217://")) ||
         device.startsWith(QStringLiteral("socket://")))
-        return CreateRemoteLink(device);
+        return CreateRemoteTransport(device);
     const qsizetype scheme = device.indexOf(QStringLiteral("://"));
     if (scheme >= 0)
         Raise(cannot + QStringLiteral("unknown scheme %1 (use a device path or loop://)")
                            .arg(device.left(scheme + 3)));
 #ifdef Q_OS_WIN
-    return std::make_unique<SerialLink>(device);
+    return std::make_unique<SerialTransport>(device);
 #else
     Raise(cannot + QStringLiteral("not an absolute device path (use /dev/... or loop://)"));
 #endif

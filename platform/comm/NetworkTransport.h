@@ -2,23 +2,23 @@
 // server), over one TCP connection to the host and port the user named and nothing else:
 //
 //   rfc2217://HOST:PORT   Telnet with Com Port Control (RFC 2217): the settings go to the
-//                         server, which sets the real line (Rfc2217Link)
+//                         server, which sets the real line (Rfc2217Transport)
 //   socket://HOST:PORT    the raw byte stream; the server's line is set at the server
-//                         (SocketLink)
+//                         (SocketTransport)
 //
 // HOST is a name, an IPv4 address or an IPv6 address in brackets ([::1]:4001). Opening
 // blocks, like opening a local device, and gives up after kNetworkOpenBound whatever the
 // reason: a host that does not answer, a refused connection, a name that does not resolve,
 // a server that does not negotiate. The connection dropping while open is like an adapter
-// pulled: the link closes itself and emits lost().
+// pulled: the transport closes itself and emits lost().
 #pragma once
 
 #include <QTcpSocket>
 #include <chrono>
 #include <functional>
 
-#include "platform/comm/Link.h"
 #include "platform/comm/ServerReturn.h"
+#include "platform/comm/Transport.h"
 
 namespace comm {
 
@@ -33,13 +33,13 @@ struct Endpoint {
 // raises EOleException "Cannot open <device>: <why>".
 Endpoint ParseEndpoint(const QString& device, qsizetype schemeLength);
 
-class NetworkLink : public Link {
+class NetworkTransport : public Transport {
     Q_OBJECT
 
   public:
-    ~NetworkLink() override;
+    ~NetworkTransport() override;
 
-    void open(const LinkConfig& config) override;
+    void open(const TransportConfig& config) override;
     void close(std::chrono::milliseconds drainBound) override;
     bool isOpen() const override { return open_; }
     void write(const QByteArray& bytes) override;
@@ -53,10 +53,10 @@ class NetworkLink : public Link {
   protected:
     using Clock = std::chrono::steady_clock;
 
-    NetworkLink(QString device, Endpoint endpoint);
+    NetworkTransport(QString device, Endpoint endpoint);
 
     // Runs once connected, before open() returns; raising fails the open.
-    virtual void negotiate(const LinkConfig& config, Clock::time_point deadline);
+    virtual void negotiate(const TransportConfig& config, Clock::time_point deadline);
     // Turns bytes off the wire into data, appended to `data`.
     virtual void decode(const QByteArray& wire, QByteArray& data);
     virtual QByteArray encode(const QByteArray& data);
@@ -76,13 +76,15 @@ class NetworkLink : public Link {
     // reported by the call, and lost() only once the event loop runs again.
     class Blocking {
       public:
-        explicit Blocking(NetworkLink& link) : link_(link) { ++link_.blocking_; }
-        ~Blocking() { --link_.blocking_; }
+        explicit Blocking(NetworkTransport& transport) : transport_(transport) {
+            ++transport_.blocking_;
+        }
+        ~Blocking() { --transport_.blocking_; }
         Blocking(const Blocking&) = delete;
         Blocking& operator=(const Blocking&) = delete;
 
       private:
-        NetworkLink& link_;
+        NetworkTransport& transport_;
     };
 
   private:

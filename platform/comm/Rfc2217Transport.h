@@ -5,22 +5,22 @@
 // server answers what it kept when it cannot do a value, and that is a refusal.
 #pragma once
 
-#include "platform/comm/NetworkLink.h"
+#include "platform/comm/NetworkTransport.h"
 #include "platform/comm/TelnetCodec.h"
 
 namespace comm {
 
-class Rfc2217Link final : public NetworkLink {
+class Rfc2217Transport final : public NetworkTransport {
     Q_OBJECT
 
   public:
-    Rfc2217Link(QString device, Endpoint endpoint)
-        : NetworkLink(std::move(device), std::move(endpoint)) {}
+    Rfc2217Transport(QString device, Endpoint endpoint)
+        : NetworkTransport(std::move(device), std::move(endpoint)) {}
 
     void applySettings(const LineSettings& line) override;
 
   protected:
-    void negotiate(const LinkConfig& config, Clock::time_point deadline) override;
+    void negotiate(const TransportConfig& config, Clock::time_point deadline) override;
     void decode(const QByteArray& wire, QByteArray& data) override;
     QByteArray encode(const QByteArray& data) override;
 

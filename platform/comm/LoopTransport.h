@@ -2,15 +2,15 @@
 // the program without hardware.
 #pragma once
 
-#include "platform/comm/Link.h"
+#include "platform/comm/Transport.h"
 
 namespace comm {
 
-class LoopLink final : public Link {
+class LoopTransport final : public Transport {
     Q_OBJECT
 
   public:
-    void open(const LinkConfig& config) override;
+    void open(const TransportConfig& config) override;
     void close(std::chrono::milliseconds drainBound) override;
     bool isOpen() const override { return open_; }
     void write(const QByteArray& bytes) override;

@@ -71,6 +71,7 @@ class TelnetServer {
     TelnetServer(const TelnetServer&) = delete;
     TelnetServer& operator=(const TelnetServer&) = delete;
 
+    std::uint16_t Port() const { return port_; }
     std::string Url() const { return "rfc2217://127.0.0.1:" + std::to_string(port_); }
     // Everything the client sent so far, as it came over the wire.
     std::string Received();

@@ -30,9 +30,6 @@ class TLogModel : public QAbstractListModel {
     Q_OBJECT
 
   public:
-    // The line as its characters, decoded with the code page, control characters included.
-    static constexpr int RawTextRole = Qt::UserRole;
-
     using QAbstractListModel::QAbstractListModel;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -62,8 +59,9 @@ class TLogModel : public QAbstractListModel {
     // line longer than `limit` characters only the first `limit` are drawn, then "…".
     static QString DisplayText(const std::string& line, std::size_t limit = SIZE_MAX);
 
-    // The most characters a row can show: the view is cut at its edge anyway, and shaping
-    // a 32 KiB chunk for every visible row on every repaint would stall the window.
+    // The most characters a row can show. A chunk may be many kilobytes long, and a row
+    // cuts it at its edge anyway: with the limit, what drawing a row costs is bounded by the
+    // row's width rather than by the line's length.
     void SetDisplayLimit(std::size_t chars);
 
     // Where a line's own bytes begin: whoever adds the lines knows how it builds them (a

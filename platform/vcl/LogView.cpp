@@ -8,37 +8,14 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QRawFont>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
-#include <QTextLayout>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
-#include <optional>
 
 #include "platform/vcl/LogModel.h"
-
-Pacer::Pacer(std::chrono::milliseconds interval, std::function<void()> work)
-    : work_(std::move(work)) {
-    timer_.setSingleShot(true);
-    timer_.setInterval(interval);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-        if (!std::exchange(pending_, false)) return;
-        work_();
-        timer_.start();  // still busy: the next requests wait for the next interval
-    });
-}
-
-bool Pacer::Request() {
-    if (timer_.isActive()) {
-        pending_ = true;
-        return false;
-    }
-    timer_.start();
-    return true;
-}
 
 LogView::LogView(TLogModel& model, QWidget* parent)
     : QAbstractScrollArea(parent),
@@ -61,12 +38,12 @@ LogView::LogView(TLogModel& model, QWidget* parent)
             [this](const QModelIndex&, int first, int last) { RowsRemoved(first, last); });
     connect(&model_, &QAbstractItemModel::modelReset, this, [this] {
         selected_ = -1;
-        layouts_.clear();
+        layout_.Forget();
         drawnValid_ = false;
         Changed();
     });
     connect(&model_, &QAbstractItemModel::dataChanged, this, [this] {
-        layouts_.clear();
+        layout_.Forget();
         drawnValid_ = false;
         Changed();
     });
@@ -276,13 +253,13 @@ void LogView::DrawRow(QPainter& painter, int row, const QRect& rect) {
                                                                                : QPalette::Inactive;
     const int margin = s->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
     const QRect text = rect.adjusted(margin, 0, -margin, 0);
-    const std::vector<QGlyphRun>& runs = Layout(row, option.font, text.width());
+    const std::vector<QGlyphRun>& runs = layout_.Runs(
+        model_.Serial(row), model_.Line(row), model_.DisplayLimit(), option.font, text.width());
     painter.save();
     painter.setPen(
         option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     painter.setClipRect(text);
-    const QPointF baseline(text.left(),
-                           text.top() + (text.height() - ascent_ - descent_) / 2 + ascent_);
+    const QPointF baseline = layout_.Baseline(text);
     for (const QGlyphRun& run : runs) painter.drawGlyphRun(baseline, run);
     painter.restore();
 
@@ -293,109 +270,6 @@ void LogView::DrawRow(QPainter& painter, int row, const QRect& rect) {
         focus.backgroundColor = option.palette.color(group, QPalette::Highlight);
         s->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
     }
-}
-
-const std::vector<LogView::Glyph>& LogView::GlyphsFor(QChar c) {
-    auto found = glyphs_.find(c.unicode());
-    if (found != glyphs_.end()) return found->second;
-    auto faceOf = [this](const QRawFont& raw) {
-        const auto at = std::find(faces_.begin(), faces_.end(), raw);
-        if (at != faces_.end()) return static_cast<int>(at - faces_.begin());
-        faces_.push_back(raw);
-        return static_cast<int>(faces_.size() - 1);
-    };
-    auto glyphIn = [&](const QRawFont& raw, quint32 index) {
-        const QList<QPointF> advance = raw.advancesForGlyphIndexes(QList<quint32>{index});
-        return Glyph{faceOf(raw), index, advance.isEmpty() ? 0.0 : advance[0].x(),
-                     !raw.boundingRect(index).isEmpty()};
-    };
-    // A copy: faceOf may grow faces_ under a reference.
-    const QRawFont face = faces_.front();
-    // In the layout's face, or else in the one the toolkit's fallback picks; 0 for neither.
-    auto find = [&](QChar wanted) -> std::optional<Glyph> {
-        const QList<quint32> own = face.glyphIndexesForString(QString(wanted));
-        if (face.supportsCharacter(wanted) && own.size() == 1 && own[0] != 0)
-            return glyphIn(face, own[0]);
-        QTextLayout layout(QString(wanted), layoutFont_);
-        layout.beginLayout();
-        layout.createLine();
-        layout.endLayout();
-        const QList<QGlyphRun> runs = layout.glyphRuns();
-        if (runs.size() == 1 && runs[0].glyphIndexes().size() == 1 &&
-            runs[0].glyphIndexes()[0] != 0)
-            return glyphIn(runs[0].rawFont(), runs[0].glyphIndexes()[0]);
-        return std::nullopt;
-    };
-    std::vector<Glyph> glyphs;
-    if (const auto glyph = find(c)) {
-        glyphs.push_back(*glyph);
-    } else if (c.unicode() >= 0x2400 && c.unicode() <= 0x2421) {
-        // A control character's symbol that no face has: its caret form (^M, ^?), so that
-        // controls stay told apart instead of all becoming the same box.
-        const char16_t code = c.unicode() == 0x2421 ? u'?' : c.unicode() - 0x2400 + 0x40;
-        for (const QChar part : {QChar(u'^'), QChar(code)})
-            glyphs.push_back(find(part).value_or(glyphIn(face, 0)));
-    } else {
-        glyphs.push_back(glyphIn(face, 0));  // the face's box for a character nobody has
-    }
-    return glyphs_.emplace(c.unicode(), std::move(glyphs)).first->second;
-}
-
-const std::vector<QGlyphRun>& LogView::Layout(int row, const QFont& font, int width) {
-    // A new display limit comes as dataChanged, which empties the cache already.
-    const bool newFont = faces_.empty() || font != layoutFont_;
-    if (newFont || width != layoutWidth_ || layouts_.size() > kKept) {
-        layouts_.clear();
-        if (newFont) {
-            layoutFont_ = font;
-            glyphs_.clear();
-            faces_.assign(1, QRawFont::fromFont(font));
-            const QFontMetricsF metrics(font);
-            ascent_ = metrics.ascent();
-            descent_ = metrics.descent();
-        }
-        layoutWidth_ = width;
-    }
-    const std::uint64_t serial = model_.Serial(row);
-    auto found = layouts_.find(serial);
-    if (found != layouts_.end()) return found->second;
-
-    // A log line is one character per byte from a single-byte code page, nothing to shape:
-    // each character's glyph is looked up once, and a row keeps only the glyphs that start
-    // inside it.
-    const QString shown = TLogModel::DisplayText(model_.Line(row), model_.DisplayLimit());
-    std::vector<QGlyphRun> runs;
-    QList<quint32> indexes;
-    QList<QPointF> positions;
-    int face = -1;
-    auto endRun = [&] {
-        if (indexes.isEmpty()) return;
-        QGlyphRun run;
-        run.setRawFont(faces_[static_cast<std::size_t>(face)]);
-        run.setGlyphIndexes(indexes);
-        run.setPositions(positions);
-        runs.push_back(std::move(run));
-        indexes.clear();
-        positions.clear();
-    };
-    qreal x = 0;
-    for (const QChar c : shown) {
-        if (x >= width) break;
-        for (const Glyph& glyph : GlyphsFor(c)) {
-            if (glyph.face != face) {
-                endRun();
-                face = glyph.face;
-            }
-            // A blank (the line's gaps are blanks) moves on but has nothing to draw.
-            if (glyph.ink) {
-                indexes.append(glyph.index);
-                positions.append(QPointF(x, 0));
-            }
-            x += glyph.advance;
-        }
-    }
-    endRun();
-    return layouts_.emplace(serial, std::move(runs)).first->second;
 }
 
 void LogView::mousePressEvent(QMouseEvent* event) {

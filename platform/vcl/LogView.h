@@ -7,39 +7,20 @@
 // Changes of the model or the selection are drawn at once when the log was quiet, and at
 // most once a frame while they keep coming: a flood adds a line per chunk received, far more
 // often than anybody can see. The scroll bar follows at a slower pace of its own while lines
-// pour in (drawing it cost more than drawing the new rows), and catches up at once when the
-// user reaches for it.
+// pour in (a bar that tall is dear to draw, and its thumb barely moves from one line to the
+// next), and catches up at once when the user reaches for it.
 #pragma once
 
 #include <QAbstractScrollArea>
-#include <QFont>
-#include <QGlyphRun>
-#include <QRawFont>
-#include <QTimer>
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
-#include <vector>
 
 #include "platform/vcl/LogAccessible.h"
+#include "platform/vcl/LogLayout.h"
+#include "platform/vcl/Pacer.h"
 
 class TLogModel;
-
-// Paces work that is asked for again and again: the first request after a quiet spell starts
-// an interval and is the caller's to run; later requests within it run the work once at its
-// end, and that starts the next interval.
-class Pacer {
-  public:
-    Pacer(std::chrono::milliseconds interval, std::function<void()> work);
-    // True when the caller should do the work now.
-    bool Request();
-
-  private:
-    QTimer timer_;
-    std::function<void()> work_;
-    bool pending_ = false;
-};
 
 class LogView : public QAbstractScrollArea {
     Q_OBJECT
@@ -112,18 +93,6 @@ class LogView : public QAbstractScrollArea {
     void SyncBar();
     void Show(int row);
     void DrawRow(QPainter& painter, int row, const QRect& rect);
-    // A glyph as a row draws it: which of faces_, which glyph, how far on the next.
-    struct Glyph {
-        int face;
-        quint32 index;
-        qreal advance;
-        bool ink;
-    };
-    // What a character is drawn as: its glyph, or for a control character's symbol that no
-    // face has, the glyphs of its caret form.
-    const std::vector<Glyph>& GlyphsFor(QChar c);
-    // The glyphs of `row` that start within `width`, in runs of one face each.
-    const std::vector<QGlyphRun>& Layout(int row, const QFont& font, int width);
 
     TLogModel& model_;
     int selected_ = -1;
@@ -142,17 +111,7 @@ class LogView : public QAbstractScrollArea {
     std::uint64_t drawnEnd_ = 0;       // one past the last line drawn
     std::uint64_t drawnSelected_ = 0;  // UINT64_MAX for none
 
-    // Laid-out texts of the rows drawn lately, by the model's line serial. A repaint draws
-    // every visible row again; shaping their text each time was most of the work.
-    static constexpr std::size_t kKept = 1024;
-    std::unordered_map<std::uint64_t, std::vector<QGlyphRun>> layouts_;
-    QFont layoutFont_;
-    int layoutWidth_ = -1;
-    // The layout font's face first, then the faces that had characters it lacks.
-    std::vector<QRawFont> faces_;
-    std::unordered_map<char16_t, std::vector<Glyph>> glyphs_;
-    qreal ascent_ = 0;
-    qreal descent_ = 0;
+    LogLayout layout_;
 
     // What assistive technology hears of the log's changes, once a frame.
     LogAnnouncer announcer_{*this};

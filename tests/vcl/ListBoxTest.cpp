@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QWheelEvent>
 #include <algorithm>
@@ -17,33 +20,12 @@
 #include "platform/vcl/LogModel.h"
 #include "platform/vcl/LogView.h"
 #include "platform/vcl/StdCtrls.h"
+#include "tests/vcl/LogFixture.h"
 
 namespace {
 
-class VclListBox : public testing::Test {
+class VclListBox : public logtest::LogFormTest {
   protected:
-    void SetUp() override {
-        form_.SetClientWidth(400);
-        form_.SetClientHeight(300);
-        list_ = new TListBox(&form_);
-        list_->SetParent(&form_);
-        list_->SetBounds(0, 0, 329, 280);
-    }
-    LogView* View() const { return qobject_cast<LogView*>(list_->Widget()); }
-    QAbstractItemModel* Model() const { return View()->Model(); }
-    // Whether `row` is drawn wholly inside the view.
-    bool Shown(int row) const {
-        const QRect rect = View()->RowRect(row);
-        return !rect.isEmpty() && View()->viewport()->rect().contains(rect);
-    }
-    // Turns the event loop for a while: long enough for the view and its scroll bar to
-    // finish their frames.
-    static void Settle() {
-        QElapsedTimer clock;
-        clock.start();
-        const auto frames = std::max(LogView::kFrame, LogView::kBarFrame).count();
-        while (clock.elapsed() < 2 * frames) QTest::qWait(5);
-    }
     // Adds `n` lines in one handler's turn, selecting the last, and waits out the view's
     // frame, but not the scroll bar's.
     void AddAndShow(int n) {
@@ -52,9 +34,58 @@ class VclListBox : public testing::Test {
         list_->SetItemIndex(items.Count() - 1);
         QTest::qWait(static_cast<int>(LogView::kFrame.count()) + 15);
     }
-
-    TForm form_{nullptr};
-    TListBox* list_ = nullptr;
+    // What the rows of `screen` (the viewport as shown) would be if each showed the model's
+    // line in its place: the line's text drawn by the toolkit's own text drawing on the
+    // row's background, and nothing of the view's layout or of what it keeps.
+    // The view must not have the focus: the focus frame is not drawn here.
+    QImage LinesDrawnIndependently(const QImage& screen) const {
+        EXPECT_FALSE(View()->hasFocus());
+        QImage expected(screen.size(), QImage::Format_RGB32);
+        const QPalette palette = View()->palette();
+        const QPalette::ColorGroup group =
+            View()->window()->isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+        expected.fill(palette.color(group, QPalette::Base));
+        QFont font = View()->font();
+        font.setKerning(false);  // a row puts each character at the advance of the one before
+        const QFontMetricsF metrics(font);
+        const int margin =
+            View()->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, View()) + 1;
+        const int height = Model()->ItemHeight();
+        QPainter painter(&expected);
+        painter.setFont(font);
+        for (int row = View()->TopRow(), y = 0; row < Model()->Count() && y < screen.height();
+             ++row, y += height) {
+            const bool selected = row == list_->ItemIndex();
+            const QRect rect(0, y, screen.width(), height);
+            painter.fillRect(rect,
+                             palette.color(group, selected ? QPalette::Highlight : QPalette::Base));
+            const QRect text = rect.adjusted(margin, 0, -margin, 0);
+            painter.setClipRect(text);
+            painter.setPen(
+                palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+            const qreal baseline = text.top() +
+                                   (text.height() - metrics.ascent() - metrics.descent()) / 2 +
+                                   metrics.ascent();
+            painter.drawText(QPointF(text.left(), baseline),
+                             TLogModel::DisplayText(Model()->Line(row)));
+            painter.setClipping(false);
+        }
+        return expected;
+    }
+    // The rows of `screen` that do not show the line the model has in their place.
+    std::vector<std::string> WrongRows(const QImage& screen) const {
+        const QImage expected = LinesDrawnIndependently(screen);
+        std::vector<std::string> wrong;
+        const int height = Model()->ItemHeight();
+        for (int y = 0, row = View()->TopRow(); y < screen.height(); y += height, ++row) {
+            const QRect rect = QRect(0, y, screen.width(), height) & screen.rect();
+            if (screen.copy(rect) != expected.copy(rect))
+                wrong.push_back("row " + std::to_string(row) +
+                                (row < Model()->Count() ? " \"" + Model()->Line(row) + "\""
+                                                        : " (below the last line)"));
+        }
+        return wrong;
+    }
 };
 
 TEST_F(VclListBox, ManyLinesAddTrimAndSelectAsTheLogDoes) {
@@ -215,6 +246,7 @@ TEST(VclLogView, DrawsInTheDefaultFont) {
 TEST_F(VclListBox, WhatIsOnScreenIsWhatAFullRedrawDraws) {
     form_.Show();
     Settle();
+    View()->clearFocus();  // the selected row without a focus frame, as the lines drawn here
     auto onScreen = [&] {
         QWidget* viewport = View()->viewport();
         const QPoint at = viewport->mapTo(viewport->window(), QPoint(0, 0));
@@ -229,40 +261,57 @@ TEST_F(VclListBox, WhatIsOnScreenIsWhatAFullRedrawDraws) {
     };
     TStrings& items = list_->Items();
     // `n` lines, `together` of them at a time, a frame apart: the view scrolls by as many.
+    // Every line's text is its own, so a row that shows another line shows it.
+    int made = 0;
     auto add = [&](int n, int together, bool trim) {
         for (int i = 0; i < n; ++i) {
-            items.Add(AnsiString("line " + std::to_string(items.Count()) + " \xDE\xFD"));
+            items.Add(AnsiString("line " + std::to_string(made++) + " \xDE\xFD"));
             if (trim && items.Count() > 40) items.Delete(0);
             list_->SetItemIndex(items.Count() - 1);
             if (i % together == together - 1) QTest::qWait(LogView::kFrame.count() + 10);
         }
         Settle();
     };
-    add(5, 1, false);  // a short log: rows below it stay empty
-    EXPECT_EQ(onScreen(), redrawn());
-    add(30, 1, false);  // scrolling by a row
-    EXPECT_EQ(onScreen(), redrawn());
-    add(30, 7, false);  // by several
-    EXPECT_EQ(onScreen(), redrawn());
-    add(20, 1, true);  // the oldest line goes as each new one comes
-    EXPECT_EQ(onScreen(), redrawn());
+    // The screen against a redraw through the view, and against the model's lines drawn
+    // without the view: a fault in what the view keeps shows in the second.
+    auto expectBoth = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const QImage screen = onScreen();
+        EXPECT_EQ(screen, redrawn());
+        EXPECT_EQ(WrongRows(screen), std::vector<std::string>{});
+    };
+    add(5, 1, false);
+    expectBoth("a short log: rows below it stay empty");
+    add(30, 1, false);
+    expectBoth("scrolling by a row");
+    add(30, 7, false);
+    expectBoth("by several");
+    add(20, 1, true);
+    expectBoth("the oldest line goes as each new one comes (\"Ekran\xC4\xB1 Kayd\xC4\xB1r\")");
     add(30, 4, true);
-    EXPECT_EQ(onScreen(), redrawn());
-    items.Delete(20);  // a line from the middle
+    expectBoth("the oldest lines go, several a frame");
+    items.Delete(20);
     list_->SetItemIndex(3);
     Settle();
-    EXPECT_EQ(onScreen(), redrawn());
+    expectBoth("a line from the middle");
     items.Clear();
     Settle();
-    EXPECT_EQ(onScreen(), redrawn());
+    expectBoth("cleared");
 }
 
+// Where a key takes the selection: to `to`, moved by `pages` times the rows shown, and kept
+// inside the log's 100 lines.
 struct Key {
     const char* name;
     Qt::Key key;
     int from;
     int to;
+    int pages = 0;
 };
+
+void PrintTo(const Key& key, std::ostream* out) {
+    *out << key.name;
+}
 
 class VclListBoxKeys : public VclListBox, public testing::WithParamInterface<Key> {};
 
@@ -272,8 +321,8 @@ TEST_P(VclListBoxKeys, MoveTheSelectionAndKeepItShown) {
     list_->SetItemIndex(GetParam().from);
     Settle();
     QTest::keyClick(View(), GetParam().key);
-    const int shown = View()->RowsShown();
-    const int to = GetParam().to == -2 ? GetParam().from + shown : GetParam().to;
+    const int to = GetParam().to + GetParam().pages * View()->RowsShown();
+    ASSERT_GT(View()->RowsShown(), 1);  // a page is more than a line
     EXPECT_EQ(list_->ItemIndex(), std::clamp(to, 0, 99));
     EXPECT_TRUE(Shown(list_->ItemIndex())) << View()->TopRow();
 }
@@ -282,8 +331,12 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, VclListBoxKeys,
     testing::Values(Key{"Up", Qt::Key_Up, 50, 49}, Key{"UpAtTheTop", Qt::Key_Up, 0, 0},
                     Key{"Down", Qt::Key_Down, 50, 51}, Key{"DownAtTheEnd", Qt::Key_Down, 99, 99},
-                    Key{"PageDown", Qt::Key_PageDown, 10, -2}, Key{"Home", Qt::Key_Home, 70, 0},
-                    Key{"End", Qt::Key_End, 3, 99}),
+                    Key{"PageUp", Qt::Key_PageUp, 60, 60, -1},
+                    Key{"PageUpNearTheTop", Qt::Key_PageUp, 3, 0},
+                    Key{"PageDown", Qt::Key_PageDown, 10, 10, 1},
+                    Key{"PageDownNearTheEnd", Qt::Key_PageDown, 97, 99},
+                    Key{"Home", Qt::Key_Home, 70, 0}, Key{"HomeAtTheTop", Qt::Key_Home, 0, 0},
+                    Key{"End", Qt::Key_End, 3, 99}, Key{"EndAtTheEnd", Qt::Key_End, 99, 99}),
     [](const testing::TestParamInfo<Key>& info) { return info.param.name; });
 
 TEST_F(VclListBox, PendingSelectionFollowsDeletionsAndClear) {

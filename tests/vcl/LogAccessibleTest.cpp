@@ -15,6 +15,7 @@
 #include "platform/vcl/LogModel.h"
 #include "platform/vcl/LogView.h"
 #include "platform/vcl/StdCtrls.h"
+#include "tests/vcl/LogFixture.h"
 
 namespace {
 
@@ -30,30 +31,11 @@ struct Heard {
     std::vector<QString> names;
 };
 
-class VclLogAccessible : public testing::Test {
+class VclLogAccessible : public logtest::LogFormTest {
   protected:
-    void SetUp() override {
-        form_.SetClientWidth(400);
-        form_.SetClientHeight(300);
-        list_ = new TListBox(&form_);
-        list_->SetParent(&form_);
-        list_->SetBounds(0, 0, 329, 280);
-    }
     void TearDown() override { logaccess::SetListener({}); }
 
-    LogView* View() const { return qobject_cast<LogView*>(list_->Widget()); }
     QAccessibleInterface* Log() const { return QAccessible::queryAccessibleInterface(View()); }
-    // Adds a line and selects it, as the program does with every chunk it receives.
-    void Receive(const std::string& line) {
-        list_->Items().Add(AnsiString(line));
-        list_->SetItemIndex(list_->Items().Count() - 1);
-    }
-    // Turns the event loop until the view has drawn its last frame.
-    static void Settle() {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 3 * LogView::kFrame.count()) QTest::qWait(5);
-    }
     // From now on, the test stands in for assistive technology.
     void Listen() {
         logaccess::SetListener([this](QAccessibleEvent& event) {
@@ -100,8 +82,6 @@ class VclLogAccessible : public testing::Test {
         return known;
     }
 
-    TForm form_{nullptr};
-    TListBox* list_ = nullptr;
     std::vector<Heard> heard_;
 };
 

@@ -196,12 +196,6 @@ class LogTools : public logtest::LogWidgetTest {
         LogWidgetTest::SetUp();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.Window()));
     }
-    LogView* View() const { return qobject_cast<LogView*>(list_->Widget()); }
-    void Add(const std::string& line) {
-        list_->Items().Add(AnsiString(line));
-        list_->SetItemIndex(list_->Items().Count() - 1);
-    }
-    void Settle() { QTest::qWait(static_cast<int>(LogView::kFrame.count()) + 20); }
 
     // Runs `open`, which is to bring up the context menu; returns the menu's entries (with
     // whether each can be chosen) and chooses `choose`, if given, as the user would, after
@@ -240,7 +234,7 @@ class LogTools : public logtest::LogWidgetTest {
 };
 
 TEST_F(LogTools, TooltipOfTheRowUnderThePointer) {
-    for (int i = 0; i < 3; ++i) Add(std::to_string(i) + "|<b>&" + std::to_string(i));
+    for (int i = 0; i < 3; ++i) Receive(std::to_string(i) + "|<b>&" + std::to_string(i));
     Settle();
     const QRect rect = View()->RowRect(1);
     ASSERT_FALSE(rect.isEmpty());
@@ -267,8 +261,8 @@ TEST_F(LogTools, TooltipOfTheRowUnderThePointer) {
 }
 
 TEST_F(LogTools, ContextMenuOffersCopiesAndSaves) {
-    Add("0|AB\r\n");
-    Add("1|second");
+    Receive("0|AB\r\n");
+    Receive("1|second");
     Settle();
     const QStringList all = {QString::fromUtf8("Kopyala"), QString::fromUtf8("Onaltılık kopyala"),
                              QString::fromUtf8("Tümünü kopyala"),
@@ -314,8 +308,8 @@ TEST_F(LogTools, ContextMenuOffersCopiesAndSaves) {
 }
 
 TEST_F(LogTools, TheMenuActsOnTheLineItWasOpenedFor) {
-    Add("0|first");
-    Add("1|second");
+    Receive("0|first");
+    Receive("1|second");
     Settle();
     const QPoint at = View()->RowRect(0).center();
     auto rightClick = [&] {
@@ -323,7 +317,7 @@ TEST_F(LogTools, TheMenuActsOnTheLineItWasOpenedFor) {
         QApplication::sendEvent(View()->viewport(), &event);
     };
     // While the menu is open a line comes and, as in the log, the newest is selected.
-    Menu(rightClick, QString::fromUtf8("Onaltılık kopyala"), [&] { Add("2|third"); });
+    Menu(rightClick, QString::fromUtf8("Onaltılık kopyala"), [&] { Receive("2|third"); });
     EXPECT_EQ(list_->ItemIndex(), 2);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("66 69 72 73 74"));
     // The oldest line going meanwhile leaves nothing to copy, rather than another line.
@@ -333,8 +327,8 @@ TEST_F(LogTools, TheMenuActsOnTheLineItWasOpenedFor) {
 }
 
 TEST_F(LogTools, CtrlCCopiesAndCtrlSSavesWhereTheUserSays) {
-    Add("0|one");
-    Add("1|two");
+    Receive("0|one");
+    Receive("1|two");
     Settle();
     View()->setFocus();
     QTest::keyClick(View(), Qt::Key_C, Qt::ControlModifier);

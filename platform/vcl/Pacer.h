@@ -1,0 +1,21 @@
+// Paces work that is asked for again and again: the first request after a quiet spell starts
+// an interval and is the caller's to run; later requests within it run the work once at its
+// end, and that starts the next interval. Nothing runs, and no timer is armed, while nobody
+// asks.
+#pragma once
+
+#include <QTimer>
+#include <chrono>
+#include <functional>
+
+class Pacer {
+  public:
+    Pacer(std::chrono::milliseconds interval, std::function<void()> work);
+    // True when the caller should do the work now.
+    bool Request();
+
+  private:
+    QTimer timer_;
+    std::function<void()> work_;
+    bool pending_ = false;
+};

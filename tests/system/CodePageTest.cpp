@@ -1,4 +1,9 @@
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -71,4 +76,66 @@ TEST(CodePage, MalformedUtf8IsRefusedStrictlyAndReadAsQuestionMarksOtherwise) {
     }
     // The least two-byte form stays: U+0081, one of the bytes 1254 leaves free.
     EXPECT_EQ(AnsiString::FromUtf8("\xC2\x81"), AnsiString::FromBytes("\x81"));
+}
+
+// The page as published, read from a file made by another converter: a test that compared the
+// page with itself could not see two entries swapped.
+struct PublishedRow {
+    unsigned char byte;
+    char16_t unit;
+};
+
+std::vector<PublishedRow> PublishedPage() {
+    std::vector<PublishedRow> rows;
+    std::ifstream in(SERIPORT_CP1254_TABLE);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string byte, unit;
+        fields >> byte >> unit;
+        rows.push_back({static_cast<unsigned char>(std::stoul(byte, nullptr, 16)),
+                        static_cast<char16_t>(std::stoul(unit.substr(2), nullptr, 16))});
+    }
+    return rows;
+}
+
+TEST(CodePage, PublishedTableHasEveryByteOnce) {
+    const std::vector<PublishedRow> rows = PublishedPage();
+    ASSERT_EQ(rows.size(), 256u) << SERIPORT_CP1254_TABLE;
+    for (unsigned i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].byte, i);
+}
+
+void PrintTo(const PublishedRow& row, std::ostream* os) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%02X -> U+%04X", row.byte, unsigned(row.unit));
+    *os << text;
+}
+
+class PublishedPageRow : public testing::TestWithParam<PublishedRow> {};
+
+TEST_P(PublishedPageRow, MapsBothWays) {
+    const auto [byte, unit] = GetParam();
+    EXPECT_EQ(codepage::ToWide(byte), unit);
+    EXPECT_EQ(codepage::FromWide(unit), byte);
+    const AnsiString text = AnsiString::FromBytes(std::string(1, static_cast<char>(byte)));
+    EXPECT_EQ(AnsiToWide(text), std::u16string(1, unit));
+    EXPECT_EQ(WideToAnsi(std::u16string(1, unit)), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePage, PublishedPageRow, testing::ValuesIn(PublishedPage()),
+                         [](const testing::TestParamInfo<PublishedRow>& row) {
+                             char name[16];
+                             std::snprintf(name, sizeof name, "x%02X_U%04X", row.param.byte,
+                                           unsigned(row.param.unit));
+                             return std::string(name);
+                         });
+
+// The other way round for every unit: only the 256 of the table have a byte.
+TEST(CodePage, UnitsOutsideThePublishedTableHaveNoByte) {
+    std::vector<bool> inTable(0x10000);
+    for (const PublishedRow& row : PublishedPage()) inTable[row.unit] = true;
+    for (unsigned u = 0; u < 0x10000; ++u)
+        ASSERT_EQ(codepage::FromWide(static_cast<char16_t>(u)).has_value(), bool(inTable[u]))
+            << std::hex << "U+" << u;
 }

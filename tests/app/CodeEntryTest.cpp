@@ -1,6 +1,9 @@
 // Codes typed into the decimal and hexadecimal fields append their character to the send
 // field; a code that is no number goes to the error report and changes nothing.
+#include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
+#include <QTest>
 
 #include "FormFixture.h"
 
@@ -13,7 +16,12 @@ struct Entry {
     std::string sendText;   // the send field afterwards, starting from "x" (bytes)
     const char* fieldLeft;  // what the code field holds afterwards
     const char* error;      // the error report's text, or null
+    bool pasted = false;    // put in with one paste (Ctrl+V) instead of key by key
 };
+
+void PrintTo(const Entry& e, std::ostream* os) {
+    *os << e.name;
+}
 
 class CodeEntries : public FormTest, public testing::WithParamInterface<Entry> {};
 
@@ -21,7 +29,13 @@ TEST_P(CodeEntries, AppendTheCharacterOrReportTheText) {
     const Entry& e = GetParam();
     TEdit* field = e.hex ? form->Edit3 : form->Edit2;
     form->Edit1->SetText("x"_ansi);
-    Type(field, QString::fromUtf8(e.typed));
+    if (e.pasted) {
+        QApplication::clipboard()->setText(QString::fromUtf8(e.typed));
+        field->Widget()->setFocus();
+        QTest::keyClick(field->Widget(), Qt::Key_V, Qt::ControlModifier);
+    } else {
+        Type(field, QString::fromUtf8(e.typed));
+    }
     EXPECT_EQ(form->Edit1->Text().Bytes(), e.sendText);
     EXPECT_EQ(qobject_cast<QLineEdit*>(field->Widget())->text(), QString::fromUtf8(e.fieldLeft));
     if (!e.error) {
@@ -58,7 +72,17 @@ INSTANTIATE_TEST_SUITE_P(
         Entry{"HexZeroAddsNothing", true, "00", "x", "", nullptr},
         Entry{"OneHexDigitWaits", true, "4", "x", "4", nullptr},
         Entry{"TurkishLetterIsNoDigit", false, "1ş2", "x", "1ş2",
-              "'1ş2' is not a valid integer value."}),
+              "'1ş2' is not a valid integer value."},
+        // Past its length a field does nothing: one box for the error, not one per key.
+        Entry{"HexTypedPastAnError", true, "G123", "x", "G123",
+              "'$G1' is not a valid integer value."},
+        Entry{"DecimalTypedPastAnError", false, "65 12", "x", "65 12",
+              "'65 ' is not a valid integer value."},
+        Entry{"FourthDigitStartsANewCode", false, "0650", "xA", "0", nullptr},
+        Entry{"PastedDecimal065", false, "065", "xA", "", nullptr, true},
+        Entry{"PastedFourDigitsAddNothing", false, "0650", "x", "0650", nullptr, true},
+        Entry{"PastedHex41", true, "41", "xA", "", nullptr, true},
+        Entry{"PastedThreeHexDigitsAddNothing", true, "414", "x", "414", nullptr, true}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(FormTest, CodesAccumulateInTheSendField) {

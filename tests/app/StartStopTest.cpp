@@ -26,22 +26,53 @@ TEST_F(StartStopTest, StartOpensPortOneWithTheStartSelections) {
     EXPECT_EQ(form->Button3->Caption(), "Başlat"_ansi);
 }
 
-TEST_F(StartStopTest, PortThreeWithEvenParitySevenBitsTwoStops) {
-    form->ComboBox1->SetItemIndex(2);
-    form->ComboBox2->SetItemIndex(3);
-    form->ComboBox3->SetItemIndex(1);
-    form->ComboBox4->SetItemIndex(1);
-    form->ComboBox5->SetItemIndex(1);
+// Each list is read for its own part of the settings: rows pick a different item in each.
+struct StartSelection {
+    const char* name;
+    int port, rate, parity, dataBits, stopBits;  // the item picked in each list
+    const char16_t* settings;                    // what the control is asked for
+    unsigned outputRate;
+    bool twoStopBits;
+};
+
+void PrintTo(const StartSelection& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class StartWithSelections : public FormTest, public testing::WithParamInterface<StartSelection> {};
+
+TEST_P(StartWithSelections, OpenTheirPortWithTheirSettings) {
+    const StartSelection& row = GetParam();
+    Pick(form->ComboBox1, row.port);
+    Pick(form->ComboBox2, row.rate);
+    Pick(form->ComboBox3, row.parity);
+    Pick(form->ComboBox4, row.dataBits);
+    Pick(form->ComboBox5, row.stopBits);
     Click(form->Button3);
-    EXPECT_FALSE(port1->SlaveOpen());
-    ASSERT_TRUE(port3->SlaveOpen());
-    EXPECT_EQ(port3->ReadLine().outputRate, 9600u);
-    EXPECT_TRUE(port3->ReadLine().twoStopBits);
-    EXPECT_EQ(form->MSComm1->CommPort(), 3);
+    ASSERT_TRUE(boxes->Boxes().empty()) << boxes->Boxes()[0].text.toStdString();
+    support::Pty& device = row.port == 2 ? *port3 : *port1;
+    EXPECT_FALSE((row.port == 2 ? port1 : port3)->SlaveOpen());
+    ASSERT_TRUE(device.SlaveOpen());
+    EXPECT_EQ(device.ReadLine().outputRate, row.outputRate);
+    EXPECT_EQ(device.ReadLine().twoStopBits, row.twoStopBits);
+    EXPECT_EQ(form->MSComm1->CommPort(), row.port + 1);
     // A pseudo-terminal keeps 8 bits without parity whatever is asked, so the framing is
     // checked as the control was given it.
-    EXPECT_EQ(form->MSComm1->Settings(), u"9600,e,7,2");
+    EXPECT_EQ(form->MSComm1->Settings(), row.settings);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    StartStop, StartWithSelections,
+    testing::Values(
+        StartSelection{"PortThreeWithEvenParitySevenBitsTwoStops", 2, 3, 1, 1, 1, u"9600,e,7,2",
+                       9600, true},
+        StartSelection{"OddParityEightBits", 0, 0, 2, 0, 0, u"1200,o,8,1", 1200, false},
+        StartSelection{"EvenParityFiveBits", 0, 9, 1, 3, 0, u"115200,e,5,1", 115200, false},
+        StartSelection{"NoParitySixBitsTwoStops", 0, 5, 0, 2, 1, u"28800,n,6,2", 28800, true},
+        StartSelection{"OddParitySevenBits", 0, 7, 2, 1, 0, u"56000,o,7,1", 56000, false},
+        StartSelection{"PortThreeOddParityFiveBitsTwoStops", 2, 4, 2, 3, 1, u"19200,o,5,2", 19200,
+                       true}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(StartStopTest, FailedOpenSaysSoAndAPressAfterwardsRetries) {
     setenv("SERIPORT_COM1", "/dev/seriport-no-such-device", 1);

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -110,7 +111,24 @@ void TLabel::ReadProperty(const AnsiString& name, const TDfmValue& value, TReade
 
 // --- TButton -----------------------------------------------------------------------------
 
-TButton::TButton(TComponent* owner) : TWinControl(owner), button_(new QPushButton) {
+namespace {
+
+// The system's push button is pressed by Enter, as by Space, while it has the focus. Qt's
+// does that only as an auto-default button, which would also make it the default of a dialog
+// and press it on Enter in an edit field.
+class PushButton : public QPushButton {
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+            click();
+        else
+            QPushButton::keyPressEvent(event);
+    }
+};
+
+}  // namespace
+
+TButton::TButton(TComponent* owner) : TWinControl(owner), button_(new PushButton) {
     button_->setAutoDefault(false);
     AttachWidget(button_);
     QObject::connect(button_, &QPushButton::clicked, button_, [this] {

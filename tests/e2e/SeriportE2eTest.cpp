@@ -227,6 +227,32 @@ TEST_F(SeriportWindow, ShowsReceivedBytesAsTheNewestLogLineAndCopiesIt) {
     EXPECT_EQ(std::rename(shot.c_str(), artifact.c_str()), 0) << artifact;
 }
 
+// A focused button is pressed by the keyboard as by a click: Space, Return or keypad Enter.
+// Enter in an edit field presses no button. Shift+Tab from the decimal field reaches "Başlat",
+// which comes just before it in the tab order.
+class SeriportButtonKey : public SeriportWindow,
+                          public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SeriportButtonKey, PressesTheFocusedStartButton) {
+    const std::string keys = GetParam();
+    if (keys != "space") {
+        click(Edit1);
+        key(keys);
+        EXPECT_FALSE(waitSlaveOpen(pty_, true, kQuiet)) << "Enter in the send line opened the port";
+    }
+    click(Edit2);
+    key("shift+Tab");
+    key(keys);
+    EXPECT_TRUE(waitSlaveOpen(pty_, true, kStep))
+        << keys << " on \"Başlat\" did not open the port\n"
+        << program_.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SeriportButtonKey, ::testing::Values("space", "Return", "KP_Enter"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+
 // The program reads no command line: options the toolkit would take (a mirrored layout, another
 // window title, another style) change nothing.
 class SeriportWithToolkitOptions : public SeriportWindow {

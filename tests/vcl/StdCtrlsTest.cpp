@@ -271,4 +271,47 @@ TEST(VclButton, ClickAndKeyboardActivationRaiseOnClick) {
     EXPECT_EQ(button->Caption(), "Başlat"_ansi);
 }
 
+// Enter presses a focused button as Space does; Enter in an edit field presses no button.
+struct ButtonKey {
+    const char* name;
+    bool onButton;  // the key goes to the button, or to an edit field beside it
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int clicks;
+};
+
+void PrintTo(const ButtonKey& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class VclButtonKey : public testing::TestWithParam<ButtonKey> {};
+
+TEST_P(VclButtonKey, PressesTheFocusedButtonOnly) {
+    const ButtonKey& row = GetParam();
+    TForm form(nullptr);
+    auto* button = new TButton(&form);
+    button->SetParent(&form);
+    button->SetBounds(10, 10, 75, 25);
+    auto* edit = new TEdit(&form);
+    edit->SetParent(&form);
+    edit->SetBounds(10, 40, 120, 21);
+    int clicks = 0;
+    button->OnClick = [&](TObject*) { ++clicks; };
+    QWidget* target = row.onButton ? button->Widget() : edit->Widget();
+    target->setFocus();
+    QTest::keyClick(target, row.key, row.modifiers);
+    EXPECT_EQ(clicks, row.clicks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VclButton, VclButtonKey,
+    testing::Values(ButtonKey{"SpaceOnButton", true, Qt::Key_Space, Qt::NoModifier, 1},
+                    ButtonKey{"ReturnOnButton", true, Qt::Key_Return, Qt::NoModifier, 1},
+                    ButtonKey{"KeypadEnterOnButton", true, Qt::Key_Enter, Qt::KeypadModifier, 1},
+                    ButtonKey{"LetterOnButton", true, Qt::Key_A, Qt::NoModifier, 0},
+                    ButtonKey{"ReturnInEdit", false, Qt::Key_Return, Qt::NoModifier, 0},
+                    ButtonKey{"KeypadEnterInEdit", false, Qt::Key_Enter, Qt::KeypadModifier, 0},
+                    ButtonKey{"SpaceInEdit", false, Qt::Key_Space, Qt::NoModifier, 0}),
+    [](const auto& info) { return info.param.name; });
+
 }  // namespace

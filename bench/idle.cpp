@@ -3,11 +3,11 @@
 // system call over another 10 s (strace -c -f attached to the running process).
 //
 //   seriport_bench_idle [--seconds=10]
+#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,28 +23,6 @@ struct Result {
     std::uint64_t calls = 0;
     std::string which;  // the calls strace saw, by name
 };
-
-// Parses the summary strace -c leaves: "... calls errors syscall" rows, then "total".
-void ReadSummary(const std::string& path, Result& r) {
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream row(line);
-        std::vector<std::string> words;
-        for (std::string w; row >> w;) words.push_back(w);
-        if (words.size() < 5 || words[0].find_first_not_of("0123456789.") != std::string::npos)
-            continue;
-        const std::string name = words.back();
-        if (name == "total") continue;
-        // % time, seconds, usecs/call, calls, [errors,] syscall
-        const std::uint64_t calls = std::stoull(words[3]);
-        // Attaching interrupts the wait the process is in; the kernel restarts it. That one
-        // call is strace's, not the program's.
-        if (name == "restart_syscall") continue;
-        r.calls += calls;
-        r.which += (r.which.empty() ? "" : ", ") + name + " " + std::to_string(calls);
-    }
-}
 
 Result Run(const std::string& mode, int seconds) {
     support::Pty pty;
@@ -66,13 +44,11 @@ Result Run(const std::string& mode, int seconds) {
     SleepUntilNs(NowNs() + static_cast<std::uint64_t>(seconds) * 1000000000u);
     r.switches = VoluntarySwitches(host.Pid()) - s0;
 
-    const std::string out = "/tmp/seriport-bench-strace-" + std::to_string(host.Pid());
-    const std::string command = "timeout -s INT " + std::to_string(seconds) +
-                                " strace -c -f -q -o " + out + " -p " + std::to_string(host.Pid()) +
-                                " >/dev/null 2>&1";
-    if (std::system(command.c_str()) == -1) throw std::runtime_error("cannot run strace");
-    ReadSummary(out, r);
-    std::remove(out.c_str());
+    const support::SystemCalls calls =
+        support::SystemCallTrace(host.Pid(), std::chrono::seconds(seconds)).Finish();
+    if (!calls.traced) throw std::runtime_error("strace left no summary");
+    r.calls = calls.total;
+    r.which = calls.which;
     host.Finish(10000);
     std::fprintf(stderr, "  %-7s %llu switches, %llu system calls %s\n", mode.c_str(),
                  static_cast<unsigned long long>(r.switches),

@@ -1,6 +1,5 @@
 #include "bench/support/Bench.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -16,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -37,56 +35,6 @@ void SleepUntilNs(std::uint64_t deadline) {
                 static_cast<long>(deadline % 1000000000u)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
     }
-}
-
-namespace {
-
-std::string ProcPath(pid_t pid, const std::string& rest) {
-    return "/proc/" + (pid == 0 ? std::string("self") : std::to_string(pid)) + "/" + rest;
-}
-
-std::vector<std::string> Tasks(pid_t pid) {
-    std::vector<std::string> tasks;
-    const std::string dir = ProcPath(pid, "task");
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (e->d_name[0] != '.') tasks.push_back(dir + "/" + e->d_name);
-        closedir(d);
-    }
-    return tasks;
-}
-
-std::uint64_t StatusField(const std::string& path, const std::string& key) {
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.compare(0, key.size(), key) == 0 && line.size() > key.size() &&
-            line[key.size()] == ':')
-            return std::stoull(line.substr(key.size() + 1));
-    return 0;
-}
-
-}  // namespace
-
-std::uint64_t ResidentBytes(pid_t pid) {
-    return StatusField(ProcPath(pid, "status"), "VmRSS") * 1024;
-}
-
-std::uint64_t CpuNs(pid_t pid) {
-    std::uint64_t total = 0;
-    for (const std::string& task : Tasks(pid)) {
-        std::ifstream in(task + "/schedstat");
-        std::uint64_t ns = 0;
-        if (in >> ns) total += ns;
-    }
-    return total;
-}
-
-std::uint64_t VoluntarySwitches(pid_t pid) {
-    std::uint64_t total = 0;
-    for (const std::string& task : Tasks(pid))
-        total += StatusField(task + "/status", "voluntary_ctxt_switches");
-    return total;
 }
 
 // --- StreamHash ---------------------------------------------------------------------------

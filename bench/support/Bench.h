@@ -1,6 +1,6 @@
-// What every benchmark program shares: clocks, the memory and CPU time of a process, an
-// order-sensitive checksum of a byte stream, child processes that speak a line protocol,
-// and the figure table.
+// What every benchmark program shares: clocks, an order-sensitive checksum of a byte stream,
+// child processes that speak a line protocol, and the figure table; what a process costs
+// comes from the tests' probes.
 //
 // A figure is judged inside one run, against a reference measured in the same run, so a
 // busy machine changes the numbers but rarely the verdict.
@@ -15,18 +15,18 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/Probe.h"
+
 namespace bench {
 
 // CLOCK_MONOTONIC, the same clock in every process of the machine.
 std::uint64_t NowNs();
 void SleepUntilNs(std::uint64_t deadline);
 
-// Resident memory of a process (0 = this one), in bytes, from /proc.
-std::uint64_t ResidentBytes(pid_t pid = 0);
-// CPU time of all threads of a process so far, in nanoseconds (/proc/<pid>/task/*/schedstat).
-std::uint64_t CpuNs(pid_t pid);
-// Voluntary context switches of all threads of a process so far.
-std::uint64_t VoluntarySwitches(pid_t pid);
+// The memory, CPU time and wake-ups of a process: the tests' probes (tests/support/Probe.h).
+using support::CpuNs;
+using support::ResidentBytes;
+using support::VoluntarySwitches;
 
 // A 64-bit checksum of a byte stream that does not depend on how the stream was cut into
 // pieces, but changes when bytes are lost, added or reordered.

@@ -5,12 +5,13 @@
 
 #include <QApplication>
 #include <QHelpEvent>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
+#include <memory>
 #include <regex>
 
 #include "tests/app/FormFixture.h"
+#include "tests/support/PortHolderProcess.h"
 
 namespace {
 
@@ -31,10 +32,7 @@ class PortTooltip : public FormTest, public testing::WithParamInterface<MappingC
         ASSERT_TRUE(scratch.isValid());
     }
     void TearDown() override {
-        if (holder) {
-            holder->closeWriteChannel();
-            if (!holder->waitForFinished(5000)) holder->kill();
-        }
+        holder.reset();
         unsetenv("SERIPORT_COM2");
         FormTest::TearDown();
     }
@@ -64,16 +62,13 @@ class PortTooltip : public FormTest, public testing::WithParamInterface<MappingC
         return link;
     }
     qint64 HoldPty() {
-        holder = std::make_unique<QProcess>();
-        holder->start(QStringLiteral(PORT_HOLDER), {QString::fromStdString(Pty())});
-        while (!holder->canReadLine() && holder->waitForReadyRead(10000)) {
-        }
-        EXPECT_EQ(holder->readLine().trimmed().toStdString(), "open");
-        return holder->processId();
+        holder = std::make_unique<support::PortHolderProcess>(Pty());
+        EXPECT_EQ(holder->FirstLine(), "open");
+        return holder->Pid();
     }
 
     QTemporaryDir scratch;
-    std::unique_ptr<QProcess> holder;
+    std::unique_ptr<support::PortHolderProcess> holder;
 };
 
 TEST_P(PortTooltip, TellsWhatThePortIsNow) {

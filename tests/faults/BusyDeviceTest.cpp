@@ -3,10 +3,10 @@
 // other program lets go the next press opens it.
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include "tests/faults/FaultFixture.h"
+#include "tests/support/PortHolderProcess.h"
 
 namespace {
 
@@ -23,32 +23,7 @@ void PrintTo(const BusyCase& row, std::ostream* os) {
     *os << row.name;
 }
 
-// The other program: seriport_port_holder, holding the port until told to let go.
-class Holder {
-  public:
-    explicit Holder(const std::string& device) {
-        process_.start(QStringLiteral(PORT_HOLDER), {QString::fromStdString(device)});
-    }
-    ~Holder() {
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(5000)) process_.kill();
-    }
-    // The holder's first line: "open", or the control's error when it could not open.
-    std::string FirstLine() {
-        while (!process_.canReadLine() && process_.waitForReadyRead(10000)) {
-        }
-        return process_.readLine().trimmed().toStdString();
-    }
-    // Lets go of the port; returns what the holder said and its exit code.
-    std::pair<int, std::string> Release() {
-        process_.write("\n");
-        if (!process_.waitForFinished(10000)) return {-1, "holder did not finish"};
-        return {process_.exitCode(), process_.readAll().trimmed().toStdString()};
-    }
-
-  private:
-    QProcess process_;
-};
+using Holder = support::PortHolderProcess;
 
 class BusyDevice : public FormTest, public testing::WithParamInterface<BusyCase> {
   protected:

@@ -2,14 +2,12 @@
 // over: the control notices by itself and lets go of the device for good, the process goes
 // quiet, the button keeps the user's state, and once the device is back "Durdur" then
 // "Başlat" talks to it again both ways. (Coming back by itself: ReplugTest.cpp.)
-#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <iostream>
 
 #include "tests/faults/FarEnd.h"
 #include "tests/faults/FaultFixture.h"
-#include "tests/faults/Probe.h"
 
 namespace {
 
@@ -26,32 +24,20 @@ void PrintTo(const LossCase& row, std::ostream* os) {
     *os << row.name;
 }
 
-class DeviceLoss : public FormTest, public testing::WithParamInterface<LossCase> {
+class DeviceLoss : public faults::DeviceCycles, public testing::WithParamInterface<LossCase> {
   protected:
     void SetUp() override {
-        FormTest::SetUp();
-        ASSERT_TRUE(scratch.isValid());
+        DeviceCycles::SetUp();
         far = faults::MakeFarEnd(GetParam().kind, scratch.path().toStdString());
         setenv("SERIPORT_COM1", far->Path().c_str(), 1);
         setenv("SERIPORT_RECONNECT", "0", 1);
     }
     void TearDown() override {
         unsetenv("SERIPORT_RECONNECT");
-        FormTest::TearDown();
+        DeviceCycles::TearDown();
         far.reset();
     }
-    bool PortOpen() { return form->MSComm1->PortOpen(); }
-    // The message-box watcher wakes every few milliseconds; it rests while the process is
-    // measured doing nothing.
-    faults::IdleUse Quiet(std::chrono::milliseconds span) {
-        boxes.reset();
-        const faults::IdleUse idle = faults::IdleFor(span);
-        boxes = std::make_unique<BoxWatcher>();
-        return idle;
-    }
-    AnsiString Caption() { return form->Button3->Caption(); }
 
-    QTemporaryDir scratch;
     std::unique_ptr<faults::FarEnd> far;
 };
 
@@ -60,23 +46,13 @@ class DeviceLoss : public FormTest, public testing::WithParamInterface<LossCase>
 constexpr auto kLossBound = 2000ms;
 // A port that spins after a hangup keeps one core busy; an idle process does not wake.
 constexpr double kIdleShare = 0.10;
-constexpr std::size_t kResidentSlack = 1u << 20;
-#if defined(__SANITIZE_ADDRESS__)
-// AddressSanitizer keeps freed blocks in quarantine, so resident memory grows by design
-// there; its own leak check stands in for this one.
-constexpr bool kResidentIsTheProgramsOwn = false;
-#else
-constexpr bool kResidentIsTheProgramsOwn = true;
-#endif
-constexpr int kDescriptorSlack = 2;
 
 TEST_P(DeviceLoss, EachTimeThePortClosesItselfAndReopensOnceTheDeviceIsBack) {
     const int cycles = GetParam().cycles;
     const int baselineAt = std::max(1, cycles / 10);
     std::chrono::duration<double, std::milli> worstLoss{0};
     double worstShare = 0, idleCpu = 0, idleWall = 0;
-    std::size_t residentAtBaseline = 0;
-    int descriptorsAtBaseline = 0;
+    Footprint baseline{};
 
     for (int cycle = 0; cycle < cycles; ++cycle) {
         SCOPED_TRACE("cycle " + std::to_string(cycle));
@@ -96,19 +72,7 @@ TEST_P(DeviceLoss, EachTimeThePortClosesItselfAndReopensOnceTheDeviceIsBack) {
         ASSERT_TRUE(PortOpen());
         ASSERT_TRUE(faults::HeldHere(far->Device()));
 
-        const std::string in = "in " + std::to_string(cycle) + "\r\n";
-        ASSERT_EQ(far->Write(in), in.size());
-        ASSERT_TRUE(WaitFor([&] { return faults::LoggedText(form->ListBox1) == in; }))
-            << "log: " << faults::LoggedText(form->ListBox1);
-        const std::string out = "out " + std::to_string(cycle) + ";";
-        form->Edit1->SetText(AnsiString(out));
-        Click(form->Button1);
-        std::string sent;
-        WaitFor([&] {
-            sent += far->ReadAvailable();
-            return sent.size() >= out.size();
-        });
-        ASSERT_EQ(sent, out);
+        ASSERT_NO_FATAL_FAILURE(TalkBothWays(*far, std::to_string(cycle)));
 
         const auto lostAt = std::chrono::steady_clock::now();
         far->Go();
@@ -119,7 +83,7 @@ TEST_P(DeviceLoss, EachTimeThePortClosesItselfAndReopensOnceTheDeviceIsBack) {
         EXPECT_FALSE(faults::HeldHere(far->Device())) << "the lost device is still held open";
         EXPECT_EQ(Caption(), "Durdur"_ansi);
 
-        const faults::IdleUse idle = Quiet(100ms);
+        const support::IdleUse idle = Quiet(100ms);
         worstShare = std::max(worstShare, idle.Share());
         idleCpu += idle.cpuSeconds;
         idleWall += idle.wallSeconds;
@@ -132,28 +96,19 @@ TEST_P(DeviceLoss, EachTimeThePortClosesItselfAndReopensOnceTheDeviceIsBack) {
         boxes->Clear();
         Click(form->BitBtn1);
 
-        if (cycle + 1 == baselineAt) {
-            residentAtBaseline = faults::ResidentBytes();
-            descriptorsAtBaseline = faults::OpenDescriptors();
-        }
+        if (cycle + 1 == baselineAt) baseline = Measure();
         if (HasFatalFailure()) return;
     }
 
-    const std::size_t resident = faults::ResidentBytes();
-    const int descriptors = faults::OpenDescriptors();
-    const long long growth =
-        static_cast<long long>(resident) - static_cast<long long>(residentAtBaseline);
+    const Footprint now = Measure();
     std::cout << GetParam().name << ": " << cycles << " cycles; worst close after loss "
               << worstLoss.count() << " ms; idle CPU " << 100 * idleCpu / idleWall
               << "% of wall (worst window " << 100 * worstShare << "%); resident after "
-              << baselineAt << " cycles " << residentAtBaseline / 1024 << " KiB, after " << cycles
-              << " " << resident / 1024 << " KiB (" << growth / 1024 << " KiB); descriptors "
-              << descriptorsAtBaseline << " -> " << descriptors << "\n";
+              << baselineAt << " cycles " << baseline.resident / 1024 << " KiB, after " << cycles
+              << " " << now.resident / 1024 << " KiB; descriptors " << baseline.descriptors
+              << " -> " << now.descriptors << "\n";
     RecordProperty("worst_loss_ms", static_cast<int>(worstLoss.count()));
-    if (kResidentIsTheProgramsOwn) {
-        EXPECT_LE(growth, static_cast<long long>(kResidentSlack));
-    }
-    EXPECT_LE(descriptors, descriptorsAtBaseline + kDescriptorSlack);
+    ExpectNoGrowth(baseline, now);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, DeviceLoss,

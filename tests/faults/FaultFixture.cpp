@@ -1,6 +1,7 @@
 #include "tests/faults/FaultFixture.h"
 
 #include "platform/automation/Dispatch.h"
+#include "tests/support/Probe.h"
 
 namespace faults {
 
@@ -50,6 +51,35 @@ std::string FirstDifference(const std::string& got, const std::string& sent) {
     return "got " + std::to_string(got.size()) + " of " + std::to_string(sent.size()) +
            " bytes, first difference at " + std::to_string(at) + ": got \"" + got.substr(at, 24) +
            "\", sent \"" + sent.substr(at, 24) + "\"";
+}
+
+void DeviceCycles::SetUp() {
+    FormTest::SetUp();
+    ASSERT_TRUE(scratch.isValid());
+}
+
+support::IdleUse DeviceCycles::Quiet(std::chrono::milliseconds span) {
+    boxes.reset();
+    const support::IdleUse idle = support::IdleFor(span);
+    boxes = std::make_unique<BoxWatcher>();
+    return idle;
+}
+
+DeviceCycles::Footprint DeviceCycles::Measure() {
+    support::IdleFor(std::chrono::milliseconds(10));
+    return {support::ResidentBytes(), support::OpenDescriptors()};
+}
+
+void DeviceCycles::ExpectNoGrowth(const Footprint& baseline, const Footprint& now) {
+    constexpr long long kResidentSlack = 1 << 20;
+    constexpr int kDescriptorSlack = 2;
+#if !defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed blocks in quarantine, so resident memory grows by design
+    // there; its own leak check stands in for this one.
+    EXPECT_LE(static_cast<long long>(now.resident) - static_cast<long long>(baseline.resident),
+              kResidentSlack);
+#endif
+    EXPECT_LE(now.descriptors, baseline.descriptors + kDescriptorSlack);
 }
 
 }  // namespace faults

@@ -6,7 +6,8 @@
 #include <QTemporaryDir>
 
 #include "tests/faults/FaultFixture.h"
-#include "tests/faults/Probe.h"
+#include "tests/support/IdleProbe.h"
+#include "tests/support/Probe.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ class NotASerialPort : public FormTest, public testing::WithParamInterface<BadNa
 TEST_P(NotASerialPort, StartFailsCleanlyAndTheNextStartWithADeviceWorks) {
     const std::string value = GetParam().value(scratch.path().toStdString());
     setenv("SERIPORT_COM1", value.c_str(), 1);
-    const int descriptors = faults::OpenDescriptors();
+    const int descriptors = support::OpenDescriptors();
 
     Click(form->Button3);
     ASSERT_NO_FATAL_FAILURE(faults::ExpectStartRefused(form, *boxes));
@@ -55,7 +56,7 @@ TEST_P(NotASerialPort, StartFailsCleanlyAndTheNextStartWithADeviceWorks) {
     }
     EXPECT_FALSE(form->MSComm1->PortOpen());
     // A FIFO, a file or a directory opened on the way to refusing it would still be held.
-    EXPECT_EQ(faults::OpenDescriptors(), descriptors);
+    EXPECT_EQ(support::OpenDescriptors(), descriptors);
 
     setenv("SERIPORT_COM1", port1->SlavePath().c_str(), 1);
     boxes->Clear();

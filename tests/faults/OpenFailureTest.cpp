@@ -9,13 +9,13 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
 #include <regex>
 
 #include "tests/comm/RemoteServers.h"
 #include "tests/faults/FaultFixture.h"
+#include "tests/support/PortHolderProcess.h"
 
 namespace {
 
@@ -51,40 +51,30 @@ class OpenFailures : public FormTest, public testing::WithParamInterface<Failure
         ASSERT_TRUE(scratch.isValid());
     }
     void TearDown() override {
-        if (holder) {
-            holder->closeWriteChannel();
-            if (!holder->waitForFinished(5000)) holder->kill();
-        }
+        holder.reset();
         FormTest::TearDown();
     }
     std::string Dir() const { return scratch.path().toStdString(); }
     const std::string& Port1() const { return port1->SlavePath(); }
     // Another program holding port 1's device; returns its process id.
     qint64 HoldPort1() {
-        holder = std::make_unique<QProcess>();
-        holder->start(QStringLiteral(PORT_HOLDER), {QString::fromStdString(Port1())});
-        while (!holder->canReadLine() && holder->waitForReadyRead(10000)) {
-        }
-        EXPECT_EQ(holder->readLine().trimmed().toStdString(), "open");
-        return holder->processId();
+        holder = std::make_unique<support::PortHolderProcess>(Port1());
+        EXPECT_EQ(holder->FirstLine(), "open");
+        return holder->Pid();
     }
     // The reason line the port holder gives when it cannot open `value` as nobody.
     static std::string ReasonAsNobody(const std::string& value) {
-        QProcess child;
-        child.setChildProcessModifier([] {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-                ::_exit(3);
-        });
-        child.start(QStringLiteral(PORT_HOLDER), {QString::fromStdString(value)});
-        child.closeWriteChannel();
-        if (!child.waitForFinished(10000)) return "<the holder did not end>";
-        for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
-            if (line.startsWith("why: ")) return line.mid(5).toStdString();
-        return "<no reason given; exit code " + std::to_string(child.exitCode()) + ">";
+        return support::PortHolderProcess(value,
+                                          [] {
+                                              if (::setgroups(0, nullptr) != 0 ||
+                                                  ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                                                  ::_exit(3);
+                                          })
+            .Reason();
     }
 
     QTemporaryDir scratch;
-    std::unique_ptr<QProcess> holder;
+    std::unique_ptr<support::PortHolderProcess> holder;
     std::unique_ptr<commtest::Sink> sink;
 };
 

@@ -3,24 +3,17 @@
 // hundred times over without growing, and waits without a single system call. Meanwhile the
 // connection is on as the user sees it: "Durdur" or a new selection ends the wait, and a
 // send says the device is not there.
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFileSystemWatcher>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "tests/faults/FaultFixture.h"
-#include "tests/faults/Probe.h"
 #include "tests/support/Adapter.h"
-
-extern char** environ;
+#include "tests/support/IdleProbe.h"
+#include "tests/support/Probe.h"
 
 namespace {
 
@@ -28,30 +21,19 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr auto kBackWithin = 1s;
-constexpr std::size_t kResidentSlack = 1u << 20;
-#if defined(__SANITIZE_ADDRESS__)
-// AddressSanitizer keeps freed blocks in quarantine, so resident memory grows by design
-// there; its own leak check stands in for this one.
-constexpr bool kResidentIsTheProgramsOwn = false;
-#else
-constexpr bool kResidentIsTheProgramsOwn = true;
-#endif
-constexpr int kDescriptorSlack = 2;
 
-class Replug : public FormTest {
+class Replug : public faults::DeviceCycles {
   protected:
     void SetUp() override {
-        FormTest::SetUp();
-        ASSERT_TRUE(scratch.isValid());
+        DeviceCycles::SetUp();
         adapter = std::make_unique<support::Adapter>(scratch.path().toStdString());
         setenv("SERIPORT_COM1", adapter->Path().c_str(), 1);
         adapter->Plug();
     }
     void TearDown() override {
-        FormTest::TearDown();
+        DeviceCycles::TearDown();
         adapter.reset();
     }
-    AnsiString Caption() { return form->Button3->Caption(); }
     void Start() {
         Click(form->Button3);
         ASSERT_TRUE(boxes->Boxes().empty()) << boxes->Boxes()[0].text.toStdString();
@@ -75,24 +57,7 @@ class Replug : public FormTest {
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
-    void TalkBothWays(const std::string& tag) {
-        const std::string in = "in " + tag + "\r\n";
-        ASSERT_EQ(adapter->Far().Write(in), in.size());
-        ASSERT_TRUE(WaitFor([&] { return faults::LoggedText(form->ListBox1) == in; }))
-            << "log: " << faults::LoggedText(form->ListBox1);
-        Click(form->BitBtn1);
-        const std::string out = "out " + tag + ";";
-        form->Edit1->SetText(AnsiString(out));
-        Click(form->Button1);
-        std::string sent;
-        WaitFor([&] {
-            sent += adapter->Far().ReadAvailable();
-            return sent.size() >= out.size();
-        });
-        ASSERT_EQ(sent, out);
-    }
 
-    QTemporaryDir scratch;
     std::unique_ptr<support::Adapter> adapter;
 };
 
@@ -102,12 +67,11 @@ TEST_F(Replug, AHundredReplugsEachReopenWithinASecondAtTheChosenRateWithoutGrowt
     Pick(form->ComboBox2, 9);  // 115200
     ASSERT_NO_FATAL_FAILURE(Start());
     std::chrono::duration<double, std::milli> worst{0};
-    std::size_t residentAtBaseline = 0;
-    int descriptorsAtBaseline = 0;
+    Footprint baseline{};
 
     for (int cycle = 0; cycle < kCycles; ++cycle) {
         SCOPED_TRACE("cycle " + std::to_string(cycle));
-        ASSERT_NO_FATAL_FAILURE(TalkBothWays(std::to_string(cycle)));
+        ASSERT_NO_FATAL_FAILURE(TalkBothWays(adapter->Far(), std::to_string(cycle)));
         ASSERT_NO_FATAL_FAILURE(Pull());
         ASSERT_EQ(Caption(), "Durdur"_ansi);
         ASSERT_TRUE(form->MSComm1->PortOpen());
@@ -118,45 +82,16 @@ TEST_F(Replug, AHundredReplugsEachReopenWithinASecondAtTheChosenRateWithoutGrowt
         worst = std::max<std::chrono::duration<double, std::milli>>(worst, Clock::now() - plugged);
         EXPECT_EQ(adapter->Far().ReadLine().outputRate, 115200u);
         ASSERT_TRUE(boxes->Boxes().empty()) << boxes->Boxes()[0].text.toStdString();
-        if (cycle + 1 == kBaselineAt) {
-            faults::IdleFor(10ms);
-            residentAtBaseline = faults::ResidentBytes();
-            descriptorsAtBaseline = faults::OpenDescriptors();
-        }
+        if (cycle + 1 == kBaselineAt) baseline = Measure();
     }
-    faults::IdleFor(10ms);
-    const std::size_t resident = faults::ResidentBytes();
-    const int descriptors = faults::OpenDescriptors();
-    const long long growth =
-        static_cast<long long>(resident) - static_cast<long long>(residentAtBaseline);
+    const Footprint now = Measure();
     std::cout << kCycles << " replugs: worst reopen " << worst.count() << " ms after the link "
-              << "was back; resident after " << kBaselineAt << " " << residentAtBaseline / 1024
-              << " KiB, after " << kCycles << " " << resident / 1024 << " KiB (" << growth / 1024
-              << " KiB); descriptors " << descriptorsAtBaseline << " -> " << descriptors << "\n";
+              << "was back; resident after " << kBaselineAt << " " << baseline.resident / 1024
+              << " KiB, after " << kCycles << " " << now.resident / 1024 << " KiB; descriptors "
+              << baseline.descriptors << " -> " << now.descriptors << "\n";
     RecordProperty("worst_reopen_ms", static_cast<int>(worst.count()));
     EXPECT_LT(worst, kBackWithin);
-    if (kResidentIsTheProgramsOwn) {
-        EXPECT_LE(growth, static_cast<long long>(kResidentSlack));
-    }
-    EXPECT_LE(descriptors, descriptorsAtBaseline + kDescriptorSlack);
-}
-
-// strace's summary: "% time seconds usecs/call calls [errors] syscall" rows, then "total".
-std::string CallsIn(const std::string& summary) {
-    std::ifstream in(summary);
-    std::string line, calls;
-    while (std::getline(in, line)) {
-        std::istringstream row(line);
-        std::vector<std::string> words;
-        for (std::string w; row >> w;) words.push_back(w);
-        if (words.size() < 5 || words[0].find_first_not_of("0123456789.") != std::string::npos)
-            continue;
-        // Attaching interrupts the wait the process is in and the kernel restarts it: that
-        // call is strace's doing.
-        if (words.back() == "total" || words.back() == "restart_syscall") continue;
-        calls += (calls.empty() ? "" : ", ") + words.back() + " " + words[3];
-    }
-    return calls;
+    ExpectNoGrowth(baseline, now);
 }
 
 TEST_F(Replug, WhileTheLinkIsGoneTheProcessMakesNoSystemCalls) {
@@ -165,23 +100,15 @@ TEST_F(Replug, WhileTheLinkIsGoneTheProcessMakesNoSystemCalls) {
     ASSERT_TRUE(form->MSComm1->PortOpen());
     // The message-box watcher wakes every few milliseconds; it rests while this is measured.
     boxes.reset();
-    faults::IdleFor(50ms);
+    support::IdleFor(50ms);
 
-    const std::string summary = scratch.filePath(QStringLiteral("strace")).toStdString();
-    const std::string pid = std::to_string(::getpid());
-    const char* argv[] = {"timeout", "-s", "INT",           "3",  "strace",    "-c",   "-f",
-                          "-q",      "-o", summary.c_str(), "-p", pid.c_str(), nullptr};
-    pid_t tracer = -1;
-    ASSERT_EQ(
-        ::posix_spawnp(&tracer, "timeout", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    support::SystemCallTrace trace(0, 3s);
     // Blocked in the event loop while strace watches, and a while after it has let go.
-    faults::IdleFor(4s);
-    int status = 0;
-    ASSERT_EQ(::waitpid(tracer, &status, 0), tracer);
+    support::IdleFor(4s);
+    const support::SystemCalls calls = trace.Finish();
     boxes = std::make_unique<BoxWatcher>();
-    std::ifstream check(summary);
-    ASSERT_TRUE(check.good()) << "strace left no summary";
-    EXPECT_EQ(CallsIn(summary), "");
+    ASSERT_TRUE(calls.traced) << "strace left no summary";
+    EXPECT_EQ(calls.which, "");
 
     // And it still comes back.
     const auto plugged = Clock::now();

@@ -11,7 +11,8 @@
 
 #include "tests/faults/FarEnd.h"
 #include "tests/faults/FaultFixture.h"
-#include "tests/faults/Probe.h"
+#include "tests/support/IdleProbe.h"
+#include "tests/support/Probe.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ TEST_F(StalledReader, DeviceLostWithOutputWaitingClosesQuietlyAndKeepsNothing) {
     ASSERT_TRUE(WaitFor([&] { return !form->MSComm1->PortOpen(); }, 2000));
     EXPECT_FALSE(faults::HeldHere(device));
     boxes.reset();  // its timer would be all the process did
-    const faults::IdleUse idle = faults::IdleFor(200ms);
+    const support::IdleUse idle = support::IdleFor(200ms);
     boxes = std::make_unique<BoxWatcher>();
     EXPECT_LT(idle.Share(), 0.10) << idle.cpuSeconds << " s of CPU while idle";
     EXPECT_EQ(form->Button3->Caption(), "Durdur"_ansi);

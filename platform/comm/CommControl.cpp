@@ -112,7 +112,7 @@ void CommControl::putOutput(const Variant& value) {
                   .arg(device_));
     Transport& transport = openTransport();
     const AnsiString bytes = value.AsAnsiString();
-    transport.write(QByteArray(bytes.Bytes().data(), static_cast<qsizetype>(bytes.Bytes().size())));
+    transport.write(bytes.Bytes());
 }
 
 Variant CommControl::getInput() {

@@ -22,6 +22,12 @@ const char* ParityName(char parity) {
 
 }  // namespace
 
+std::optional<std::string> NotInTermios(const LineSettings& asked) {
+    if (asked.stopBits == StopBits::OnePointFive)
+        return "1.5 stop bits are not supported on this system";
+    return std::nullopt;
+}
+
 std::optional<std::string> FramingRefused(const LineSettings& asked, const KernelLine& kernel,
                                           bool pseudoTerminal) {
     // Drivers round a rate to what their clock can divide; a UART tolerates about 2%
@@ -38,7 +44,7 @@ std::optional<std::string> FramingRefused(const LineSettings& asked, const Kerne
                ParityName(kernel.parity) + " parity)";
     switch (asked.stopBits) {
         case StopBits::OnePointFive:
-            return "1.5 stop bits are not supported on this system";
+            return NotInTermios(asked);
         case StopBits::One:
             if (kernel.twoStopBits) return "the device refused 1 stop bit (it kept 2)";
             break;

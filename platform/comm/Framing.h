@@ -22,10 +22,14 @@ struct KernelLine {
     bool twoStopBits = false;
 };
 
+// What termios cannot express at all, whatever the device: 1.5 stop bits. Nothing when it
+// can; otherwise why not, "1.5 stop bits are not supported on this system".
+std::optional<std::string> NotInTermios(const LineSettings& asked);
+
 // Nothing when the kernel holds what was asked; otherwise what the device refused, e.g.
 // "the device refused 7 data bits (it kept 8)". A pseudo-terminal always keeps 8 data bits
-// and no parity, which is not a refusal: nothing on a pty is ever framed. termios has no
-// 1.5 stop bits, so those are always refused.
+// and no parity, which is not a refusal: nothing on a pty is ever framed. What NotInTermios
+// refuses is refused here too.
 std::optional<std::string> FramingRefused(const LineSettings& asked, const KernelLine& kernel,
                                           bool pseudoTerminal);
 

@@ -4,8 +4,9 @@
 
 namespace comm {
 
-void LoopTransport::open(const TransportConfig&) {
+void LoopTransport::open(const TransportConfig& config) {
     open_ = true;
+    line_ = config.line;
 }
 
 void LoopTransport::close(std::chrono::milliseconds) {
@@ -13,8 +14,8 @@ void LoopTransport::close(std::chrono::milliseconds) {
     received_.clear();
 }
 
-void LoopTransport::write(const QByteArray& bytes) {
-    if (bytes.isEmpty()) return;
+void LoopTransport::write(std::string_view bytes) {
+    if (bytes.empty()) return;
     received_ += bytes;
     emit readyRead();
 }

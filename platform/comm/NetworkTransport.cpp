@@ -19,6 +19,11 @@
 namespace comm {
 namespace {
 
+// What Qt hands over, for as long as the array lives.
+std::string_view View(const QByteArray& bytes) {
+    return {bytes.constData(), static_cast<std::size_t>(bytes.size())};
+}
+
 int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
@@ -165,7 +170,7 @@ Endpoint ParseEndpoint(const QString& device, qsizetype schemeLength) {
 }
 
 NetworkTransport::NetworkTransport(QString device, Endpoint endpoint)
-    : device_(std::move(device)), endpoint_(std::move(endpoint)) {
+    : Transport(std::move(device)), endpoint_(std::move(endpoint)) {
     // Only the host the user named is ever contacted, whatever proxy the environment sets.
     socket_.setProxy(QNetworkProxy::NoProxy);
     connect(&socket_, &QTcpSocket::readyRead, this, &NetworkTransport::pump);
@@ -175,11 +180,7 @@ NetworkTransport::NetworkTransport(QString device, Endpoint endpoint)
 
 NetworkTransport::~NetworkTransport() {
     disconnect(&socket_, nullptr, this, nullptr);
-    shutDown();
-}
-
-QString NetworkTransport::failure(const QString& doing, const QString& why) const {
-    return QStringLiteral("Cannot %1 %2: %3").arg(doing, device_, why);
+    closeNow();
 }
 
 void NetworkTransport::connectTo(Clock::time_point deadline) {
@@ -187,7 +188,7 @@ void NetworkTransport::connectTo(Clock::time_point deadline) {
     const auto raise = [&](const QString& why) {
         OpenFailure facts;
         facts.problem = problem;
-        facts.device = device_.toStdString();
+        facts.device = device().toStdString();
         facts.node = QStringLiteral("%1:%2").arg(endpoint_.host).arg(endpoint_.port).toStdString();
         facts.detail = why.toStdString();
         Raise(failure(QStringLiteral("open"), why), std::move(facts));
@@ -253,38 +254,39 @@ void NetworkTransport::open(const TransportConfig& config) {
     try {
         negotiate(config, deadline);
     } catch (...) {
-        shutDown();
+        closeNow();
         throw;
     }
     if (!open_) Raise(failure(QStringLiteral("open"), dropReason_));
+    line_ = config.line;
     // What came while negotiating was read inside this call, where nobody listened yet.
-    if (!received_.isEmpty())
+    if (!received_.empty())
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (open_ && !received_.isEmpty()) emit readyRead();
+                if (open_ && !received_.empty()) emit readyRead();
             },
             Qt::QueuedConnection);
 }
 
 void NetworkTransport::negotiate(const TransportConfig&, Clock::time_point) {}
 
-void NetworkTransport::decode(const QByteArray& wire, QByteArray& data) {
+void NetworkTransport::decode(std::string_view wire, std::string& data) {
     data += wire;
 }
 
-QByteArray NetworkTransport::encode(const QByteArray& data) {
-    return data;
+std::string NetworkTransport::encode(std::string_view data) {
+    return std::string(data);
 }
 
-void NetworkTransport::send(const QByteArray& wire) {
-    if (open_ && !wire.isEmpty()) socket_.write(wire);
+void NetworkTransport::send(std::string_view wire) {
+    if (open_ && !wire.empty()) socket_.write(wire.data(), static_cast<qint64>(wire.size()));
 }
 
 void NetworkTransport::pump() {
     if (!open_ || socket_.bytesAvailable() <= 0) return;
-    const qsizetype before = received_.size();
-    decode(socket_.readAll(), received_);
+    const std::size_t before = received_.size();
+    decode(View(socket_.readAll()), received_);
     if (received_.size() > before) emit readyRead();
 }
 
@@ -322,7 +324,7 @@ void NetworkTransport::drop() {
     if (dropReason_.isEmpty()) dropReason_ = QStringLiteral("the server closed the connection");
     open_ = false;
     // The last bytes before the end are still the user's data; they stay readable.
-    if (socket_.bytesAvailable() > 0) decode(socket_.readAll(), received_);
+    if (socket_.bytesAvailable() > 0) decode(View(socket_.readAll()), received_);
     socket_.abort();
     if (blocking_ == 0) {
         emit lost(dropReason_);
@@ -332,7 +334,7 @@ void NetworkTransport::drop() {
         this, [this, why = dropReason_] { emit lost(why); }, Qt::QueuedConnection);
 }
 
-void NetworkTransport::shutDown() {
+void NetworkTransport::closeNow() {
     open_ = false;
     socket_.abort();
     received_.clear();
@@ -355,13 +357,14 @@ void NetworkTransport::close(std::chrono::milliseconds drainBound) {
     received_.clear();
 }
 
-void NetworkTransport::write(const QByteArray& bytes) {
-    if (bytes.isEmpty()) return;
+void NetworkTransport::write(std::string_view bytes) {
+    if (bytes.empty()) return;
     if (!open_)
         Raise(failure(QStringLiteral("write to"),
                       dropReason_.isEmpty() ? QStringLiteral("not connected") : dropReason_));
-    const QByteArray wire = encode(bytes);
-    if (socket_.write(wire) != wire.size())
+    const std::string wire = encode(bytes);
+    if (socket_.write(wire.data(), static_cast<qint64>(wire.size())) !=
+        static_cast<qint64>(wire.size()))
         Raise(failure(QStringLiteral("write to"), socket_.errorString()));
 }
 

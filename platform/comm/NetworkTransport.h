@@ -42,9 +42,9 @@ class NetworkTransport : public Transport {
     void open(const TransportConfig& config) override;
     void close(std::chrono::milliseconds drainBound) override;
     bool isOpen() const override { return open_; }
-    void write(const QByteArray& bytes) override;
+    void write(std::string_view bytes) override;
     std::string read(qint64 maxBytes) override;
-    qint64 bytesAvailable() const override { return received_.size(); }
+    qint64 bytesAvailable() const override { return static_cast<qint64>(received_.size()); }
     qint64 bytesToWrite() const override { return socket_.bytesToWrite(); }
     std::unique_ptr<DeviceReturn> awaitReturn() const override {
         return std::make_unique<ServerReturn>(endpoint_.host, endpoint_.port);
@@ -58,19 +58,17 @@ class NetworkTransport : public Transport {
     // Runs once connected, before open() returns; raising fails the open.
     virtual void negotiate(const TransportConfig& config, Clock::time_point deadline);
     // Turns bytes off the wire into data, appended to `data`.
-    virtual void decode(const QByteArray& wire, QByteArray& data);
-    virtual QByteArray encode(const QByteArray& data);
+    virtual void decode(std::string_view wire, std::string& data);
+    virtual std::string encode(std::string_view data);
 
     // Protocol bytes, as they go on the wire.
-    void send(const QByteArray& wire);
+    void send(std::string_view wire);
     // Reads as the server sends until `done` holds. False when the deadline passed or the
     // connection closed first.
     bool waitFor(const std::function<bool()>& done, Clock::time_point deadline);
     // Why a waitFor gave up: the connection's end, or "the server <didNot> within 3 s".
     QString stalled(const QString& didNot) const;
-    QString failure(const QString& doing, const QString& why) const;
-    // Closes at once, without lost(): the caller reports why.
-    void shutDown();
+    void closeNow() override;
 
     // Marks a call that blocks (open, a change of settings, close): a drop inside it is
     // reported by the call, and lost() only once the event loop runs again.
@@ -94,9 +92,8 @@ class NetworkTransport : public Transport {
     void drop();
 
     QTcpSocket socket_;
-    QString device_;
     Endpoint endpoint_;
-    QByteArray received_;
+    std::string received_;
     QString dropReason_;
     bool open_ = false;
     int blocking_ = 0;

@@ -17,12 +17,11 @@ class Rfc2217Transport final : public NetworkTransport {
     Rfc2217Transport(QString device, Endpoint endpoint)
         : NetworkTransport(std::move(device), std::move(endpoint)) {}
 
-    void applySettings(const LineSettings& line) override;
-
   protected:
     void negotiate(const TransportConfig& config, Clock::time_point deadline) override;
-    void decode(const QByteArray& wire, QByteArray& data) override;
-    QByteArray encode(const QByteArray& data) override;
+    void decode(std::string_view wire, std::string& data) override;
+    std::string encode(std::string_view data) override;
+    QString tryLine(const LineSettings& line) override;
 
   private:
     void flush();
@@ -30,7 +29,6 @@ class Rfc2217Transport final : public NetworkTransport {
     QString setLine(const LineSettings& line, Clock::time_point deadline);
 
     TelnetCodec codec_;
-    LineSettings line_;
 };
 
 }  // namespace comm

@@ -69,13 +69,9 @@ QString Local(const std::string& text) {
     return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QString Text(const std::u16string& text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 }  // namespace
 
-SerialTransport::SerialTransport(QString device) : device_(std::move(device)) {
+SerialTransport::SerialTransport(QString device) : Transport(std::move(device)) {
     connect(&port_, &QSerialPort::readyRead, this, &Transport::readyRead);
     connect(&port_, &QSerialPort::errorOccurred, this, &SerialTransport::onError);
 }
@@ -84,24 +80,26 @@ SerialTransport::~SerialTransport() {
     close(std::chrono::milliseconds(0));
 }
 
-QString SerialTransport::failure(const QString& doing, const QString& why) const {
-    QString name = device_;
-    if (!canonical_.isEmpty() && canonical_ != device_)
-        name += QStringLiteral(" (%1)").arg(canonical_);
-    return QStringLiteral("Cannot %1 %2: %3").arg(doing, name, why);
+QString SerialTransport::shownName() const {
+    if (canonical_.isEmpty() || canonical_ == device()) return device();
+    return QStringLiteral("%1 (%2)").arg(device(), canonical_);
+}
+
+QString SerialTransport::unsupported(const LineSettings& line) const {
+    const auto never = NotInTermios(line);
+    return never ? QString::fromStdString(*never) : QString();
 }
 
 void SerialTransport::open(const TransportConfig& config) {
     canonical_.clear();
     leftover_.clear();
     lostReason_.clear();
-    // termios cannot express 1.5 stop bits; refusing before the open spares the device the
-    // DTR pulse of an open that is going to fail anyway.
-    if (config.line.stopBits == StopBits::OnePointFive)
-        Raise(failure(QStringLiteral("open"),
-                      QStringLiteral("1.5 stop bits are not supported on this system")));
+    // Refusing before the open spares the device the DTR pulse of an open that is going to
+    // fail anyway.
+    if (const QString never = unsupported(config.line); !never.isEmpty())
+        Raise(failure(QStringLiteral("open"), never));
 
-    const std::string named = device_.toLocal8Bit().toStdString();
+    const std::string named = device().toLocal8Bit().toStdString();
     OpenFailure why;
     why.device = named;
     const device::PathCheck path = device::CheckDevicePath(named);
@@ -163,7 +161,7 @@ void SerialTransport::open(const TransportConfig& config) {
     }
     pseudoTerminal_ = device::IsPseudoTerminal(port_.handle());
     namedPseudoTerminal_ =
-        pseudoTerminal_ && !device::IsSymlink(device_.toLocal8Bit().toStdString());
+        pseudoTerminal_ && !device::IsSymlink(device().toLocal8Bit().toStdString());
 
     if (const auto kernel = device::ReadKernelLine(port_.handle())) {
         if (const auto refused = FramingRefused(config.line, *kernel, pseudoTerminal_)) {
@@ -182,7 +180,7 @@ void SerialTransport::open(const TransportConfig& config) {
     port_.clearError();
 }
 
-QString SerialTransport::configure(const LineSettings& line) {
+QString SerialTransport::tryLine(const LineSettings& line) {
     QString why;
     // A pty keeps 8 data bits and no parity and reports the attempt to change them as an
     // error; that is not a refusal worth failing over, the bytes pass unframed either way.
@@ -203,28 +201,9 @@ QString SerialTransport::configure(const LineSettings& line) {
     return {};
 }
 
-void SerialTransport::applySettings(const LineSettings& line) {
-    if (!port_.isOpen()) {
-        line_ = line;
-        return;
-    }
-    const QString doing = QStringLiteral("apply %1 to").arg(Text(FormatSettings(line)));
-    if (line.stopBits == StopBits::OnePointFive)
-        Raise(failure(doing, QStringLiteral("1.5 stop bits are not supported on this system")));
-    const QString why = configure(line);
-    if (why.isEmpty()) {
-        line_ = line;
-        return;
-    }
-    QString message = failure(doing, why);
-    if (!configure(line_).isEmpty()) {
-        // Neither the new nor the old parameters hold: a port on parameters nobody chose
-        // is worse than a closed one.
-        port_.close();
-        port_.clearError();
-        message += QStringLiteral("; the port was closed");
-    }
-    Raise(message);
+void SerialTransport::closeNow() {
+    port_.close();
+    port_.clearError();
 }
 
 void SerialTransport::close(std::chrono::milliseconds drainBound) {
@@ -242,12 +221,13 @@ void SerialTransport::close(std::chrono::milliseconds drainBound) {
     port_.clearError();
 }
 
-void SerialTransport::write(const QByteArray& bytes) {
-    if (bytes.isEmpty()) return;
+void SerialTransport::write(std::string_view bytes) {
+    if (bytes.empty()) return;
     if (!port_.isOpen())
         Raise(failure(QStringLiteral("write to"),
                       QStringLiteral("the device has gone away (%1)").arg(lostReason_)));
-    if (port_.write(bytes) != bytes.size()) {
+    if (port_.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+        static_cast<qint64>(bytes.size())) {
         const QString why = port_.error() != QSerialPort::NoError ? port_.errorString()
                                                                   : QStringLiteral("unknown error");
         port_.clearError();
@@ -285,7 +265,7 @@ void SerialTransport::resumeReading() {
 
 std::unique_ptr<DeviceReturn> SerialTransport::awaitReturn() const {
     if (namedPseudoTerminal_) return nullptr;
-    return std::make_unique<PathReturn>(device_.toLocal8Bit().toStdString());
+    return std::make_unique<PathReturn>(device().toLocal8Bit().toStdString());
 }
 
 void SerialTransport::onError(QSerialPort::SerialPortError error) {
@@ -296,7 +276,8 @@ void SerialTransport::onError(QSerialPort::SerialPortError error) {
     if (!port_.isOpen()) return;
     lostReason_ = port_.errorString();
     // Closing drops Qt's buffer; what came before the hang-up is still the user's data.
-    leftover_ = port_.readAll();
+    const QByteArray rest = port_.readAll();
+    leftover_.assign(rest.constData(), static_cast<std::size_t>(rest.size()));
     port_.close();
     port_.clearError();
     emit lost(lostReason_);

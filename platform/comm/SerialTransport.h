@@ -18,34 +18,34 @@ class SerialTransport final : public Transport {
     void open(const TransportConfig& config) override;
     void close(std::chrono::milliseconds drainBound) override;
     bool isOpen() const override { return port_.isOpen(); }
-    void write(const QByteArray& bytes) override;
+    void write(std::string_view bytes) override;
     std::string read(qint64 maxBytes) override;
     qint64 bytesAvailable() const override {
-        return port_.isOpen() ? port_.bytesAvailable() : leftover_.size();
+        return port_.isOpen() ? port_.bytesAvailable() : static_cast<qint64>(leftover_.size());
     }
     qint64 bytesToWrite() const override { return port_.bytesToWrite(); }
-    void applySettings(const LineSettings& line) override;
     void pauseReading() override;
     void resumeReading() override;
     std::unique_ptr<DeviceReturn> awaitReturn() const override;
 
+  protected:
+    QString unsupported(const LineSettings& line) const override;
+    QString tryLine(const LineSettings& line) override;
+    void closeNow() override;
+
   private:
+    // The device as named, and what it resolved to when that differs.
+    QString shownName() const override;
     void onError(QSerialPort::SerialPortError error);
-    // Hands `line` to the open port and reads back what the kernel kept. Returns why it did
-    // not take, or an empty text.
-    QString configure(const LineSettings& line);
-    QString failure(const QString& doing, const QString& why) const;
 
     QSerialPort port_;
-    QString device_;
     QString canonical_;
-    LineSettings line_;
     bool pseudoTerminal_ = false;
     // A pseudo-terminal named by its own node: its number goes to whichever terminal asks
     // next, which is not this device. Through a link it is a device like any other.
     bool namedPseudoTerminal_ = false;
     // Received before the device went away and not read yet.
-    QByteArray leftover_;
+    std::string leftover_;
     QString lostReason_;
     bool paused_ = false;
 };

@@ -14,7 +14,8 @@ class SocketTransport final : public NetworkTransport {
     SocketTransport(QString device, Endpoint endpoint)
         : NetworkTransport(std::move(device), std::move(endpoint)) {}
 
-    void applySettings(const LineSettings&) override {}
+  protected:
+    QString tryLine(const LineSettings&) override { return {}; }
 };
 
 }  // namespace comm

@@ -1,6 +1,6 @@
 #include "platform/comm/Transport.h"
 
-#include <algorithm>
+#include <utility>
 
 #include "platform/system/CodePage.h"
 
@@ -23,13 +23,38 @@ void Raise(const QString& message, OpenFailure why) {
     throw EOpenFailed(WideToAnsi(text), std::move(why));
 }
 
-std::string Transport::TakeFront(QByteArray& buffer, qint64 maxBytes) {
-    const qint64 n = maxBytes <= 0 ? buffer.size() : std::min(maxBytes, buffer.size());
-    std::string head(buffer.constData(), static_cast<std::size_t>(n));
-    if (n == buffer.size())
-        buffer.clear();
-    else
-        buffer.remove(0, n);
+QString Transport::failure(const QString& doing, const QString& why) const {
+    return QStringLiteral("Cannot %1 %2: %3").arg(doing, shownName(), why);
+}
+
+void Transport::applySettings(const LineSettings& next) {
+    if (!isOpen()) {
+        line_ = next;
+        return;
+    }
+    const std::u16string text = FormatSettings(next);
+    const QString doing =
+        QStringLiteral("apply %1 to")
+            .arg(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+    if (const QString never = unsupported(next); !never.isEmpty()) Raise(failure(doing, never));
+    const QString why = tryLine(next);
+    if (why.isEmpty()) {
+        line_ = next;
+        return;
+    }
+    QString message = failure(doing, why);
+    if (isOpen() && !tryLine(line_).isEmpty()) {
+        closeNow();
+        message += QStringLiteral("; the port was closed");
+    }
+    Raise(message);
+}
+
+std::string Transport::TakeFront(std::string& buffer, qint64 maxBytes) {
+    const auto size = static_cast<qint64>(buffer.size());
+    if (maxBytes <= 0 || maxBytes >= size) return std::exchange(buffer, std::string());
+    std::string head = buffer.substr(0, static_cast<std::size_t>(maxBytes));
+    buffer.erase(0, static_cast<std::size_t>(maxBytes));
     return head;
 }
 

@@ -17,21 +17,13 @@
 #include <chrono>
 #include <functional>
 
+#include "platform/comm/Endpoint.h"
 #include "platform/comm/ServerReturn.h"
 #include "platform/comm/Transport.h"
 
 namespace comm {
 
 inline constexpr std::chrono::milliseconds kNetworkOpenBound{3000};
-
-struct Endpoint {
-    QString host;
-    quint16 port = 0;
-};
-
-// The "HOST:PORT" after the first `schemeLength` characters of `device`. Anything else
-// raises EOleException "Cannot open <device>: <why>".
-Endpoint ParseEndpoint(const QString& device, qsizetype schemeLength);
 
 class NetworkTransport : public Transport {
     Q_OBJECT

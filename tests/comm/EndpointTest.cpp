@@ -3,7 +3,7 @@
 // control's tests open remote ports through the module.
 #include <gtest/gtest.h>
 
-#include "platform/comm/NetworkTransport.h"
+#include "platform/comm/Endpoint.h"
 
 namespace {
 

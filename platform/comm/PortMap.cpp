@@ -6,18 +6,6 @@
 #include "platform/comm/Errors.h"
 
 namespace comm {
-namespace {
-
-std::string DefaultDevice(int port) {
-#ifdef _WIN32
-    return "COM" + std::to_string(port);
-#else
-    return "/dev/ttyS" + std::to_string(port - 1);
-#endif
-}
-
-}  // namespace
-
 std::string PortVariable(int port) {
     return "SERIPORT_COM" + std::to_string(port);
 }

@@ -72,11 +72,7 @@ std::unique_ptr<Transport> CreateTransport(const QString& device) {
     if (scheme >= 0)
         Raise(cannot + QStringLiteral("unknown scheme %1 (use a device path or loop://)")
                            .arg(device.left(scheme + 3)));
-#ifdef Q_OS_WIN
-    return std::make_unique<SerialTransport>(device);
-#else
     Raise(cannot + QStringLiteral("not an absolute device path (use /dev/... or loop://)"));
-#endif
 }
 
 }  // namespace comm

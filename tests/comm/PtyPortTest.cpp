@@ -1,12 +1,10 @@
 // The control on real pseudo-terminals: the test holds the master and sees what reached the
-// kernel and the wire.
-#include <sys/resource.h>
+// kernel and the wire. What every kind of port does, a pty among them, is LinkContractTest.cpp.
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -14,6 +12,7 @@
 #include <thread>
 
 #include "tests/comm/ControlFixture.h"
+#include "tests/support/PortHolderProcess.h"
 #include "tests/support/Pty.h"
 
 namespace {
@@ -40,64 +39,14 @@ class PtyTest : public commtest::ControlTest {
     ScopedEnv env{"SERIPORT_COM1", pty.SlavePath()};
 };
 
-TEST_F(PtyTest, OpenAndCloseHoldAndReleaseTheDevice) {
-    ASSERT_FALSE(pty.SlaveOpen());
-    SetPortOpen(true);
-    EXPECT_TRUE(PortOpen());
-    EXPECT_TRUE(pty.SlaveOpen());
-    SetPortOpen(false);
-    EXPECT_FALSE(PortOpen());
-    EXPECT_FALSE(pty.SlaveOpen());
-}
-
-class PtyRates : public PtyTest, public testing::WithParamInterface<std::tuple<int, int>> {};
-
-TEST_P(PtyRates, ReachTheKernelExactly) {
-    const auto [rate, stop] = GetParam();
-    const std::string text = std::to_string(rate) + ",n,8," + std::to_string(stop);
-    SetSettings(WideString(text.begin(), text.end()).c_str());
-    SetPortOpen(true);
-    const support::Pty::Line line = pty.ReadLine();
-    EXPECT_EQ(line.outputRate, static_cast<std::uint32_t>(rate));
-    EXPECT_EQ(line.inputRate, static_cast<std::uint32_t>(rate));
-    EXPECT_EQ(line.twoStopBits, stop == 2);
-}
-
-INSTANTIATE_TEST_SUITE_P(Pty, PtyRates,
-                         testing::Combine(testing::Values(1200, 2400, 4800, 9600, 19200, 28800,
-                                                          38400, 56000, 57600, 115200),
-                                          testing::Values(1, 2)));
-
-TEST_F(PtyTest, SettingsChangedWhileOpenReachTheKernel) {
-    SetSettings(u"9600,n,8,1");
-    SetPortOpen(true);
-    SetSettings(u"56000,n,8,2");
-    EXPECT_EQ(pty.ReadLine().outputRate, 56000u);
-    EXPECT_TRUE(pty.ReadLine().twoStopBits);
-    // A pty has no framing to change; asking for 7E must not fail the change of rate.
-    SetSettings(u"28800,e,7,1");
-    EXPECT_EQ(pty.ReadLine().outputRate, 28800u);
-    EXPECT_FALSE(pty.ReadLine().twoStopBits);
-    EXPECT_EQ(Get(comm::kDispSettings).AsWideString(), u"28800,e,7,1");
-    EXPECT_TRUE(PortOpen());
-}
-
-TEST_F(PtyTest, OneAndAHalfStopBitsAreRefusedNotFaked) {
+// Refused while open as well: LinkContractTest.cpp.
+TEST_F(PtyTest, OneAndAHalfStopBitsAreRefusedAtOpenNotFaked) {
     SetSettings(u"9600,n,5,1.5");
     EXPECT_EQ(
         ErrorOf([&] { SetPortOpen(true); }),
         "Cannot open " + pty.SlavePath() + ": 1.5 stop bits are not supported on this system");
     EXPECT_FALSE(PortOpen());
     EXPECT_FALSE(pty.SlaveOpen());
-
-    SetSettings(u"4800,n,8,2");
-    SetPortOpen(true);
-    EXPECT_EQ(ErrorOf([&] { SetSettings(u"9600,n,8,1.5"); }),
-              "Cannot apply 9600,n,8,1.5 to " + pty.SlavePath() +
-                  ": 1.5 stop bits are not supported on this system");
-    EXPECT_TRUE(PortOpen());
-    EXPECT_EQ(Get(comm::kDispSettings).AsWideString(), u"4800,n,8,2");
-    EXPECT_EQ(pty.ReadLine().outputRate, 4800u);
 }
 
 TEST_F(PtyTest, MalformedSettingsWhileOpenLeaveTheLineAlone) {
@@ -107,37 +56,6 @@ TEST_F(PtyTest, MalformedSettingsWhileOpenLeaveTheLineAlone) {
               "Invalid Settings string: parity 'q' is not one of n, e, o, m, s");
     EXPECT_TRUE(PortOpen());
     EXPECT_EQ(pty.ReadLine().outputRate, 19200u);
-}
-
-TEST_F(PtyTest, EveryByteValueSentArrivesExactly) {
-    SetPortOpen(true);
-    Output(AllByteValues());
-    EXPECT_EQ(ReadFromMaster(256), AllByteValues());
-}
-
-TEST_F(PtyTest, MegabytesToASlowReaderArriveWholeAndInOrder) {
-    std::string data;
-    for (std::size_t i = 0; data.size() < (1u << 20) + 4321; ++i)
-        data += static_cast<char>(1 + (i * 7 + i / 251) % 255);
-    SetPortOpen(true);
-    Output(data);
-    EXPECT_EQ(ReadFromMaster(data.size()), data);
-}
-
-TEST_F(PtyTest, EveryByteValueReceivedIsReadAcrossNotifications) {
-    std::string received;
-    onComm = [&] {
-        ASSERT_EQ(Get(comm::kDispCommEvent).AsInt16(), comm::kComEvReceive);
-        received += Input();
-    };
-    SetPortOpen(true);
-    const std::string all = AllByteValues();
-    ASSERT_EQ(pty.Write(all.substr(0, 128)), 128u);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() >= 128; }));
-    ASSERT_EQ(pty.Write(all.substr(128)), 128u);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() >= 256; }));
-    EXPECT_EQ(received, all);
-    EXPECT_GE(events, 2);
 }
 
 // Where Qt SerialPort keeps the lock file of a device: the first lock directory it can use.
@@ -206,48 +124,6 @@ TEST_F(PtyTest, ATrickleOfSingleBytesIsGatheredAndNothingIsLost) {
     // Woken per byte, the handler would run hundreds of times; gathering for a few
     // milliseconds makes it dozens at most.
     EXPECT_LT(events, static_cast<int>(sent.size()) / 4) << events << " notifications";
-}
-
-struct Usage {
-    double cpuSeconds;
-    long wakeups;  // voluntary context switches: each time the process blocked and woke
-};
-
-Usage Now() {
-    rusage r{};
-    getrusage(RUSAGE_SELF, &r);
-    return {r.ru_utime.tv_sec + r.ru_stime.tv_sec + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6,
-            r.ru_nvcsw};
-}
-
-// Runs the event loop for a second, blocked in the dispatcher unless something wakes it.
-Usage IdleSecond() {
-    const Usage before = Now();
-    QEventLoop loop;
-    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
-    loop.exec();
-    const Usage after = Now();
-    return {after.cpuSeconds - before.cpuSeconds, after.wakeups - before.wakeups};
-}
-
-TEST_F(PtyTest, AnOpenIdlePortMakesTheProcessSleep) {
-    SetPortOpen(true);
-    Settle();
-    const Usage idle = IdleSecond();
-    // A loop that polled modem lines or ran a timer would wake every few milliseconds.
-    EXPECT_LE(idle.wakeups, 5);
-    EXPECT_LT(idle.cpuSeconds, 0.2);
-}
-
-TEST_F(PtyTest, FarEndClosedClosesThePortAndNothingSpins) {
-    SetPortOpen(true);
-    pty.CloseMaster();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !PortOpen(); }, 5000));
-    // A hung-up QSerialPort left open reports errors at full speed: about a second of CPU.
-    const Usage idle = IdleSecond();
-    EXPECT_LT(idle.cpuSeconds, 0.2);
-    EXPECT_LE(idle.wakeups, 5);
-    EXPECT_EQ(ErrorOf([&] { Output("x"); }), "Operation valid only when the port is open");
 }
 
 TEST_F(PtyTest, WhatArrivedBeforeTheHangUpIsStillDelivered) {
@@ -320,12 +196,7 @@ TEST_F(PtyTest, SecondOpenThroughASymlinkIsRefused) {
 // Another process trying the same device: seriport_port_holder, with nothing to wait for,
 // opens it as port 1 and exits 0 ("open"), or prints the error and exits 1.
 std::pair<int, std::string> OpenFromAnotherProcess(const std::string& device) {
-    QProcess helper;
-    helper.start(QStringLiteral(PORT_HOLDER), {QString::fromStdString(device)});
-    helper.closeWriteChannel();
-    if (!helper.waitForFinished(10000)) return {-1, "helper did not finish"};
-    const QList<QByteArray> said = helper.readAllStandardOutput().trimmed().split('\n');
-    return {helper.exitCode(), said.first().trimmed().toStdString()};
+    return support::PortHolderProcess(device).OnlyTry();
 }
 
 TEST_F(PtyTest, SecondOpenFromAnotherProcessIsRefused) {

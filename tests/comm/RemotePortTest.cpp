@@ -1,17 +1,13 @@
 // Ports on another machine, rfc2217:// and socket://, through the control as the window
-// uses it: against a real ser2net serving a pseudo-terminal the test holds (so the rate the
-// control sets is read back from the pty's termios), against a small RFC 2217 server for
-// what ser2net never does (refuse, keep other values, stay silent), and against ports that
-// refuse or never answer.
-#include <sys/resource.h>
-#include <QEventLoop>
+// uses it: against a real ser2net serving a pseudo-terminal the test holds, for what only a
+// raw port does (what every kind of port does is LinkContractTest.cpp), against a small
+// RFC 2217 server for what ser2net never does (refuse, keep other values, stay silent), and
+// against ports that refuse or never answer.
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include <chrono>
-#include <cstdio>
 #include <regex>
 
 #include "platform/comm/RemoteTransports.h"
@@ -29,40 +25,6 @@ using commtest::Ser2net;
 using commtest::TelnetServer;
 using namespace std::chrono_literals;
 
-struct Usage {
-    double cpuSeconds;
-    long wakeups;  // voluntary context switches: each time the process blocked and woke
-};
-
-Usage Now() {
-    rusage r{};
-    getrusage(RUSAGE_SELF, &r);
-    return {r.ru_utime.tv_sec + r.ru_stime.tv_sec + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6,
-            r.ru_nvcsw};
-}
-
-// Runs the event loop for a second, blocked in the dispatcher unless something wakes it.
-Usage IdleSecond() {
-    const Usage before = Now();
-    QEventLoop loop;
-    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
-    loop.exec();
-    const Usage after = Now();
-    return {after.cpuSeconds - before.cpuSeconds, after.wakeups - before.wakeups};
-}
-
-WideString WideOf(const std::string& ascii) {
-    return WideString(ascii.begin(), ascii.end());
-}
-
-// Bytes with every value, 255 among them far more often than in text.
-std::string Mixed(std::size_t size) {
-    std::string data;
-    for (std::size_t i = 0; data.size() < size; ++i)
-        data += static_cast<char>(i % 3 == 0 ? 255 : (i * 7 + i / 256) % 256);
-    return data;
-}
-
 class RemoteTest : public commtest::ControlTest {
   protected:
     // What the far end of the pty got from the control, pumping the event loop meanwhile
@@ -77,141 +39,8 @@ class RemoteTest : public commtest::ControlTest {
             10000);
         return got;
     }
-    std::string ReceiveThroughOnComm(std::size_t count) {
-        std::string received;
-        onComm = [&] { received += Input(); };
-        (void)QTest::qWaitFor([&] { return received.size() >= count; }, 10000);
-        onComm = nullptr;
-        return received;
-    }
-    // ser2net sets the pty when it has the request; wait until it shows.
-    support::Pty::Line LineOnPty(std::uint32_t rate) {
-        (void)QTest::qWaitFor([&] { return pty.ReadLine().outputRate == rate; }, 5000);
-        return pty.ReadLine();
-    }
-
     support::Pty pty;
 };
-
-class Ser2netTest : public RemoteTest {
-  protected:
-    static void SetUpTestSuite() {
-        std::printf("[ remote   ] against %s\n", Ser2net::Version().c_str());
-    }
-
-    Ser2net server{pty.SlavePath(), Ser2net::Mode::Rfc2217};
-    ScopedEnv env{"SERIPORT_COM1", server.Url()};
-};
-
-TEST_F(Ser2netTest, OpenConnectsAndCloseLetsTheServerReleaseTheDevice) {
-    ASSERT_FALSE(pty.SlaveOpen());
-    SetPortOpen(true);
-    EXPECT_TRUE(PortOpen());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pty.SlaveOpen(); }, 5000));
-    SetPortOpen(false);
-    EXPECT_FALSE(PortOpen());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !pty.SlaveOpen(); }, 5000));
-    // And the server takes the next connection: nothing was left half-open.
-    SetPortOpen(true);
-    EXPECT_TRUE(PortOpen());
-}
-
-class Ser2netRates : public Ser2netTest,
-                     public testing::WithParamInterface<std::tuple<int, int>> {};
-
-TEST_P(Ser2netRates, SetAtOpenShowOnThePty) {
-    const auto [rate, stop] = GetParam();
-    SetSettings(WideOf(std::to_string(rate) + ",n,8," + std::to_string(stop)).c_str());
-    SetPortOpen(true);
-    const support::Pty::Line line = LineOnPty(static_cast<std::uint32_t>(rate));
-    EXPECT_EQ(line.outputRate, static_cast<std::uint32_t>(rate));
-    EXPECT_EQ(line.inputRate, static_cast<std::uint32_t>(rate));
-    EXPECT_EQ(line.twoStopBits, stop == 2);
-}
-
-INSTANTIATE_TEST_SUITE_P(Remote, Ser2netRates,
-                         testing::Combine(testing::Values(1200, 4800, 19200, 28800, 56000, 115200),
-                                          testing::Values(1, 2)));
-
-TEST_F(Ser2netTest, SettingsChangedWhileOpenReachThePty) {
-    SetSettings(u"9600,n,8,1");
-    SetPortOpen(true);
-    EXPECT_EQ(LineOnPty(9600).outputRate, 9600u);
-    SetSettings(u"56000,n,8,2");
-    const support::Pty::Line changed = LineOnPty(56000);
-    EXPECT_EQ(changed.outputRate, 56000u);
-    EXPECT_TRUE(changed.twoStopBits);
-    // A pty keeps 8N whatever is asked; ser2net passes the request on and confirms it.
-    SetSettings(u"28800,e,7,1");
-    const support::Pty::Line again = LineOnPty(28800);
-    EXPECT_EQ(again.outputRate, 28800u);
-    EXPECT_FALSE(again.twoStopBits);
-    EXPECT_EQ(Get(comm::kDispSettings).AsWideString(), u"28800,e,7,1");
-    EXPECT_TRUE(PortOpen());
-}
-
-TEST_F(Ser2netTest, StopBitsThePtyCannotDoAreNotFaked) {
-    SetSettings(u"4800,n,8,2");
-    SetPortOpen(true);
-    const std::string error = ErrorOf([&] { SetSettings(u"9600,n,8,1.5"); });
-    // ser2net 4 leaves 1.5 stop bits on Linux unanswered; a server that answers with what it
-    // kept is a refusal just as well.
-    EXPECT_TRUE(std::regex_match(
-        error, std::regex("Cannot apply 9600,n,8,1\\.5 to " + server.Url() +
-                          ": the server (did not confirm 1\\.5 stop bits within 3 s|refused "
-                          "1\\.5 stop bits \\(it set .*\\))")))
-        << error;
-    EXPECT_TRUE(PortOpen());
-    EXPECT_EQ(Get(comm::kDispSettings).AsWideString(), u"4800,n,8,2");
-    const support::Pty::Line line = LineOnPty(4800);
-    EXPECT_EQ(line.outputRate, 4800u);
-    EXPECT_TRUE(line.twoStopBits);
-}
-
-TEST_F(Ser2netTest, EveryByteValueSentArrivesExactly) {
-    SetPortOpen(true);
-    Output(AllByteValues());
-    EXPECT_EQ(ReadFromMaster(256), AllByteValues());
-}
-
-TEST_F(Ser2netTest, EveryByteValueReceivedIsReadExactly) {
-    SetPortOpen(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pty.SlaveOpen(); }, 5000));
-    ASSERT_EQ(pty.Write(AllByteValues()), 256u);
-    EXPECT_EQ(ReceiveThroughOnComm(256), AllByteValues());
-}
-
-TEST_F(Ser2netTest, ManyBytesFullOf255PassBothWaysWholeAndInOrder) {
-    SetPortOpen(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pty.SlaveOpen(); }, 5000));
-    const std::string out = Mixed(200000);
-    Output(out);
-    EXPECT_EQ(ReadFromMaster(out.size()), out);
-    const std::string in = Mixed(100000).substr(1);
-    ASSERT_EQ(pty.Write(in), in.size());
-    EXPECT_EQ(ReceiveThroughOnComm(in.size()), in);
-}
-
-TEST_F(Ser2netTest, AnOpenIdlePortMakesTheProcessSleep) {
-    SetPortOpen(true);
-    Settle();
-    const Usage idle = IdleSecond();
-    EXPECT_LE(idle.wakeups, 5);
-    EXPECT_LT(idle.cpuSeconds, 0.2);
-}
-
-TEST_F(Ser2netTest, ServerStoppedWhileOpenIsWaitedForAndNothingSpins) {
-    SetPortOpen(true);
-    server.Stop();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return ErrorOf([&] { Output("x"); }).find("not there") != std::string::npos; },
-        5000));
-    EXPECT_TRUE(PortOpen());
-    // Tries at growing intervals: a few wake-ups a second at first, fewer later.
-    const Usage idle = IdleSecond();
-    EXPECT_LT(idle.cpuSeconds, 0.2);
-    EXPECT_LE(idle.wakeups, 8);
-}
 
 // ser2net's raw mode: the bytes as they are, no Telnet, nothing about the line.
 class Ser2netRawTest : public RemoteTest {
@@ -219,14 +48,6 @@ class Ser2netRawTest : public RemoteTest {
     Ser2net server{pty.SlavePath(), Ser2net::Mode::Raw};
     ScopedEnv env{"SERIPORT_COM1", server.Url()};
 };
-
-TEST_F(Ser2netRawTest, EveryByteValuePassesBothWaysUnescaped) {
-    SetPortOpen(true);
-    Output(AllByteValues());
-    EXPECT_EQ(ReadFromMaster(256), AllByteValues());
-    ASSERT_EQ(pty.Write(AllByteValues()), 256u);
-    EXPECT_EQ(ReceiveThroughOnComm(256), AllByteValues());
-}
 
 TEST_F(Ser2netRawTest, SettingsAreKeptAndSentNowhere) {
     SetSettings(u"28800,n,8,2");
@@ -239,16 +60,6 @@ TEST_F(Ser2netRawTest, SettingsAreKeptAndSentNowhere) {
     EXPECT_EQ(ReadFromMaster(4), "ping");
     EXPECT_EQ(pty.ReadLine().outputRate, 9600u);
     EXPECT_FALSE(pty.ReadLine().twoStopBits);
-}
-
-TEST_F(Ser2netRawTest, WithReconnectOffAServerStoppedWhileOpenClosesThePort) {
-    ScopedEnv off{"SERIPORT_RECONNECT", "0"};
-    SetPortOpen(true);
-    server.Stop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !PortOpen(); }, 5000));
-    const Usage idle = IdleSecond();
-    EXPECT_LT(idle.cpuSeconds, 0.2);
-    EXPECT_LE(idle.wakeups, 5);
 }
 
 // ---- a scripted RFC 2217 server

@@ -25,6 +25,13 @@ std::pair<int, std::string> PortHolderProcess::Release() {
     return {process_.exitCode(), process_.readAll().trimmed().toStdString()};
 }
 
+std::pair<int, std::string> PortHolderProcess::OnlyTry() {
+    process_.closeWriteChannel();
+    if (!process_.waitForFinished(10000)) return {-1, "holder did not finish"};
+    const QList<QByteArray> said = process_.readAllStandardOutput().trimmed().split('\n');
+    return {process_.exitCode(), said.first().trimmed().toStdString()};
+}
+
 std::string PortHolderProcess::Reason() {
     process_.closeWriteChannel();
     if (!process_.waitForFinished(10000)) return "<the holder did not end>";

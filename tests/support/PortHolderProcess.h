@@ -27,7 +27,10 @@ class PortHolderProcess {
     std::string FirstLine();
     // Lets go of the port; returns its exit code and what it said.
     std::pair<int, std::string> Release();
-    // Its input closed before it held anything: the reason line it gave for a failed open.
+    // Its input closed before it held anything, so it only tries the open: its exit code and
+    // first line ("open", or the control's error).
+    std::pair<int, std::string> OnlyTry();
+    // The same, for a failed open: the reason line it gave.
     std::string Reason();
 
   private:

@@ -100,7 +100,11 @@ void LogView::RowsRemoved(int first, int last) {
 }
 
 void LogView::Changed() {
-    if (!frame_.Request() || queued_) return;
+    if (!frame_.Request()) return;
+    // After a quiet spell: drawn at once, and the pace starts over.
+    busy_.start();
+    frame_.SetInterval(kFrame);
+    if (queued_) return;
     queued_ = true;
     // On the loop's next turn, so all of one handler's changes are drawn once.
     QMetaObject::invokeMethod(
@@ -164,7 +168,26 @@ void LogView::Refresh() {
     drawnTop_ = topSerial;
     drawnEnd_ = endSerial;
     drawnSelected_ = selected;
+    Pace();
     announcer_.Announce();
+    emit Refreshed();
+}
+
+void LogView::Pace() {
+    const std::uint64_t end = model_.Serial(model_.Count());
+    // The end moves with the lines added; a line taken from the middle moves it by the log's
+    // length, which makes one frame's pace a guess.
+    const std::uint64_t lines = end > endAtFrame_ ? end - endAtFrame_ : 0;
+    const qint64 elapsed = sinceFrame_.isValid() ? sinceFrame_.restart() : 0;
+    if (!sinceFrame_.isValid()) sinceFrame_.start();
+    endAtFrame_ = end;
+    if (!busy_.isValid() || busy_.elapsed() < kSteady.count() || elapsed <= 0) return;
+    // A screenful of lines a frame; slower lines than a screenful per kSteadyFrame get it.
+    if (lines == 0) return;
+    const qint64 screenful =
+        static_cast<qint64>(RowsShown()) * elapsed / static_cast<qint64>(lines);
+    frame_.SetInterval(std::chrono::milliseconds(
+        std::clamp<qint64>(screenful, kFrame.count(), kSteadyFrame.count())));
 }
 
 void LogView::UpdateBar() {

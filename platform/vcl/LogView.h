@@ -6,12 +6,15 @@
 //
 // Changes of the model or the selection are drawn at once when the log was quiet, and at
 // most once a frame while they keep coming: a flood adds a line per chunk received, far more
-// often than anybody can see. The scroll bar follows at a slower pace of its own while lines
-// pour in (a bar that tall is dear to draw, and its thumb barely moves from one line to the
-// next), and catches up at once when the user reaches for it.
+// often than anybody can see. Once lines have kept coming for a while (kSteady), the frames
+// follow how fast they come: about a screenful of new lines a frame, so every line is in at
+// least one frame, and no frame is spent on a row or two. The pace stays between kFrame and
+// kSteadyFrame, so the log never looks stopped. Every frame draws the newest line there is,
+// and a line after a quiet spell is drawn at once.
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -26,8 +29,12 @@ class LogView : public QAbstractScrollArea {
     Q_OBJECT
 
   public:
-    // How often a log that keeps changing is drawn.
+    // How often a log that keeps changing is drawn, at first and while lines come slowly.
     static constexpr std::chrono::milliseconds kFrame{40};
+    // How long lines must have kept coming before the pace follows their rate, and the
+    // longest the pace gets: fewer than four frames a second no longer looks like motion.
+    static constexpr std::chrono::milliseconds kSteady{500};
+    static constexpr std::chrono::milliseconds kSteadyFrame{250};
     // How often the scroll bar catches up with a log that keeps changing.
     static constexpr std::chrono::milliseconds kBarFrame{200};
 
@@ -43,6 +50,8 @@ class LogView : public QAbstractScrollArea {
     int TopRow() const;
     // How many rows fit wholly.
     int RowsShown() const;
+    // The time between frames while the log keeps changing, as the pace is now.
+    std::chrono::milliseconds FrameInterval() const { return frame_.Interval(); }
     // Where `row` is drawn in the viewport; empty when it is scrolled out of sight.
     QRect RowRect(int row) const;
     // The row under a viewport point, -1 for none.
@@ -57,6 +66,10 @@ class LogView : public QAbstractScrollArea {
     // The context menu for `row` (-1 for none), to be shown at `global`: asked for with the
     // right button (which selects the row under it first), the Menu key or Shift+F10.
     std::function<void(QPoint global, int row)> contextMenu;
+
+  signals:
+    // A frame has brought the screen up to the model: what it shows is asked to be drawn.
+    void Refreshed();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -79,6 +92,8 @@ class LogView : public QAbstractScrollArea {
     // Something to draw: now, or at the end of the frame when one is running.
     void Changed();
     void Refresh();
+    // Sets the next frames' pace from how fast lines came since the last frame.
+    void Pace();
     // The whole viewport again, at the next paint.
     void RedrawAll();
     // The serial of the selected line, UINT64_MAX for none.
@@ -99,6 +114,10 @@ class LogView : public QAbstractScrollArea {
     bool follow_ = false;  // bring the selected row into view at the next refresh
     bool queued_ = false;  // a refresh waits for the event loop's next turn
     Pacer frame_;
+    // Since when lines have kept coming, and what the model's end was at the last frame.
+    QElapsedTimer busy_;
+    QElapsedTimer sinceFrame_;
+    std::uint64_t endAtFrame_ = 0;
     // The first row shown. The scroll bar shows it too, but may lag behind by a bar frame.
     int top_ = 0;
     bool syncingBar_ = false;

@@ -3,13 +3,12 @@
 #include <utility>
 
 Pacer::Pacer(std::chrono::milliseconds interval, std::function<void()> work)
-    : work_(std::move(work)) {
+    : interval_(interval), work_(std::move(work)) {
     timer_.setSingleShot(true);
-    timer_.setInterval(interval);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
         if (!std::exchange(pending_, false)) return;
         work_();
-        timer_.start();  // still busy: the next requests wait for the next interval
+        timer_.start(interval_);  // still busy: the next requests wait for the next interval
     });
 }
 
@@ -18,6 +17,6 @@ bool Pacer::Request() {
         pending_ = true;
         return false;
     }
-    timer_.start();
+    timer_.start(interval_);
     return true;
 }

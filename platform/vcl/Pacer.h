@@ -13,9 +13,13 @@ class Pacer {
     Pacer(std::chrono::milliseconds interval, std::function<void()> work);
     // True when the caller should do the work now.
     bool Request();
+    // From the next interval on.
+    void SetInterval(std::chrono::milliseconds interval) { interval_ = interval; }
+    std::chrono::milliseconds Interval() const { return interval_; }
 
   private:
     QTimer timer_;
+    std::chrono::milliseconds interval_;
     std::function<void()> work_;
     bool pending_ = false;
 };

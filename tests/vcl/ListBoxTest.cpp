@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -37,6 +38,16 @@ class VclListBox : public logtest::LogFormTest {
     // What the rows of `screen` (the viewport as shown) would be if each showed the model's
     // line in its place: the line's text drawn by the toolkit's own text drawing on the
     // row's background, and nothing of the view's layout or of what it keeps.
+    // The viewport as the window shows it: what the view drew, not a redraw.
+    QImage OnScreen() const {
+        QWidget* viewport = View()->viewport();
+        const QPoint at = viewport->mapTo(viewport->window(), QPoint(0, 0));
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(viewport->window()->winId(), at.x(), at.y(), viewport->width(),
+                         viewport->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
     // The view must not have the focus: the focus frame is not drawn here.
     QImage LinesDrawnIndependently(const QImage& screen) const {
         EXPECT_FALSE(View()->hasFocus());
@@ -147,6 +158,46 @@ TEST_F(VclListBox, LinesThatKeepComingAreShownWithinAFrame) {
     EXPECT_EQ(View()->verticalScrollBar()->maximum(), 200 - View()->RowsShown());
 }
 
+// A device that prints steadily: the frames come at a pace of their own, longer than the
+// first frames' but never stopped, and once the next frame is due the last line received is
+// the last line drawn, where the model has it.
+TEST_F(VclListBox, AtASteadyTrickleTheLastLineReceivedIsDrawnByTheNextFrame) {
+    form_.Show();
+    Settle();
+    View()->clearFocus();  // as the lines drawn independently, without a focus frame
+    int frames = 0;
+    int newestHidden = 0;  // frames that left the newest line out of sight
+    QObject::connect(View(), &LogView::Refreshed, [&] {
+        ++frames;
+        if (!Shown(Model()->Count() - 1)) ++newestHidden;
+    });
+    int made = 0;
+    QTimer trickle;
+    trickle.setInterval(5);  // 200 lines a second, as a device at 115,200 baud in chunks
+    QObject::connect(&trickle, &QTimer::timeout, [&] {
+        list_->Items().Add(AnsiString("line " + std::to_string(made++)));
+        list_->SetItemIndex(list_->Items().Count() - 1);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    trickle.start();
+    const qint64 steady = 3 * LogView::kSteady.count();
+    QTest::qWaitFor([&] { return clock.elapsed() > steady; }, static_cast<int>(steady) + 5000);
+    trickle.stop();
+    const std::chrono::milliseconds pace = View()->FrameInterval();
+    EXPECT_GT(pace, LogView::kFrame) << "the pace follows the lines";
+    EXPECT_LE(pace, LogView::kSteadyFrame);
+    // Fewer frames than a frame per line: the pace at work.
+    EXPECT_LT(frames, made / 2) << made << " lines";
+
+    const int before = frames;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames > before; }, 5000)) << "no frame came";
+    QApplication::processEvents();
+    EXPECT_EQ(newestHidden, 0);
+    EXPECT_TRUE(Shown(made - 1)) << View()->TopRow();
+    EXPECT_EQ(WrongRows(OnScreen()), std::vector<std::string>{});
+}
+
 // While lines pour in the scroll bar may lag behind the view; whatever the user does with it
 // starts from where the view is.
 TEST_F(VclListBox, TheScrollBarCatchesUpWhenTheUserReachesForIt) {
@@ -247,15 +298,7 @@ TEST_F(VclListBox, WhatIsOnScreenIsWhatAFullRedrawDraws) {
     form_.Show();
     Settle();
     View()->clearFocus();  // the selected row without a focus frame, as the lines drawn here
-    auto onScreen = [&] {
-        QWidget* viewport = View()->viewport();
-        const QPoint at = viewport->mapTo(viewport->window(), QPoint(0, 0));
-        return QGuiApplication::primaryScreen()
-            ->grabWindow(viewport->window()->winId(), at.x(), at.y(), viewport->width(),
-                         viewport->height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    };
+    auto onScreen = [&] { return OnScreen(); };
     auto redrawn = [&] {
         return View()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     };

@@ -4,7 +4,7 @@
 
 #include "platform/comm/Errors.h"
 #include "platform/comm/HostLookup.h"
-#include "platform/comm/KeepAlive.h"
+#include "platform/comm/Tcp.h"
 
 namespace comm {
 namespace {
@@ -200,9 +200,16 @@ void NetworkTransport::close(std::chrono::milliseconds drainBound) {
     }
     if (!open_) return;
     open_ = false;
-    // What the kernel holds still goes out after a graceful close; what did not leave within
-    // the bound is dropped by abort().
-    socket_.disconnectFromHost();
+    // What the kernel holds still goes out, and the server ends the connection once it has
+    // read it all. Until then what it sends is read and let go: closing with received bytes
+    // unread would reset the connection, and a reset throws away what the server has not
+    // read yet. What has not left when the bound passes is dropped by abort().
+    EndSending(socket_);
+    while (socket_.state() == QAbstractSocket::ConnectedState) {
+        socket_.readAll();
+        const int left = MillisecondsLeft(deadline);
+        if (left == 0 || !socket_.waitForReadyRead(left)) break;
+    }
     socket_.abort();
     received_.clear();
 }

@@ -31,8 +31,8 @@ std::string Doubled255(const std::string& data) {
 struct DrainRow {
     const char* name;
     const char* scheme;
-    // rfc2217:// needs a server that agrees to Com Port Control; socket:// one that sends
-    // nothing back, as a device that only listens.
+    // rfc2217:// needs a server that agrees to Com Port Control; Silent sends nothing back,
+    // as a device that only listens, Talks sends while it reads.
     TelnetServer::Behaviour server;
     bool telnet;  // the bytes go on the wire with 255 doubled
 };
@@ -69,8 +69,13 @@ TEST_P(RemoteClose, ALongSendQueuedAtCloseArrivesWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Remote, RemoteClose,
-    testing::Values(DrainRow{"Rfc2217", "rfc2217://", TelnetServer::Behaviour::Agree, true},
-                    DrainRow{"Socket", "socket://", TelnetServer::Behaviour::Silent, false}),
+    testing::Values(
+        DrainRow{"Rfc2217", "rfc2217://", TelnetServer::Behaviour::Agree, true},
+        DrainRow{"Socket", "socket://", TelnetServer::Behaviour::Silent, false},
+        // Closing with received bytes unread resets the connection, and a reset
+        // throws away what the server had not read yet.
+        DrainRow{"Rfc2217WhileTheDeviceTalks", "rfc2217://", TelnetServer::Behaviour::Talks, true},
+        DrainRow{"SocketWhileTheDeviceTalks", "socket://", TelnetServer::Behaviour::Talks, false}),
     [](const testing::TestParamInfo<DrainRow>& info) { return info.param.name; });
 
 }  // namespace

@@ -293,7 +293,8 @@ void TelnetServer::Serve() {
                 received_.append(buffer, static_cast<std::size_t>(n));
             }
             pending.append(buffer, static_cast<std::size_t>(n));
-            const std::string answer = Answer(pending);
+            std::string answer = Answer(pending);
+            if (behaviour_ == Behaviour::Talks) answer += std::string(64, 'x');
             if (!answer.empty() && ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL) < 0)
                 break;
         }

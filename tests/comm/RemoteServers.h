@@ -64,6 +64,8 @@ class TelnetServer {
         Silent,              // reads and never answers anything
         KeepsEightDataBits,  // answers every SET-DATASIZE with 8
         RateStuckAfterOpen,  // the first SET-BAUDRATE answered as asked, every later one 300
+        Talks,               // as Agree, and sends data whenever it has read some, as a
+                             // device that echoes or reports while it is sent to
     };
 
     explicit TelnetServer(Behaviour behaviour);

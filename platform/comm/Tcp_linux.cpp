@@ -1,4 +1,4 @@
-#include "platform/comm/KeepAlive.h"
+#include "platform/comm/Tcp.h"
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -15,6 +15,10 @@ void KeepAlive(QTcpSocket& socket) {
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+}
+
+void EndSending(QTcpSocket& socket) {
+    ::shutdown(static_cast<int>(socket.socketDescriptor()), SHUT_WR);
 }
 
 }  // namespace comm

@@ -269,9 +269,9 @@ std::unique_ptr<DeviceReturn> SerialTransport::awaitReturn() const {
 }
 
 void SerialTransport::onError(QSerialPort::SerialPortError error) {
-    // Only these mean the device is gone. Left open, a hung-up port reports the same read
-    // error some 600,000 times a second and never recovers; UnsupportedOperationError (the
-    // modem-line ioctls on a pty) is harmless.
+    // Only these mean the device is gone. Left open, a hung-up port stays readable with
+    // nothing to read, so it reports the same read error on every turn of the event loop and
+    // never recovers; UnsupportedOperationError (the modem-line ioctls on a pty) is harmless.
     if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError) return;
     if (!port_.isOpen()) return;
     lostReason_ = port_.errorString();

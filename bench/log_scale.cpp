@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "bench/support/Bench.h"
+#include "platform/comm/CommControl.h"
 #include "platform/vcl/LogActions.h"
 #include "platform/vcl/LogView.h"
+#include "platform/vcl/Registration.h"
 #include "src/app/Unit1.h"
 
 using namespace bench;
@@ -71,6 +73,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--lines=", 8) == 0) lines = std::stoull(argv[i] + 8);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // As main() registers them.
+    RegisterStandardControls();
+    TMSComm::Register();
+    comm::RegisterCommControl();
     Application->Initialize(argc, argv);
     Application->CreateForm(Form1);
     Form1->Show();

@@ -9,8 +9,10 @@
 #include <cstdio>
 
 #include "bench/host/Receiver.h"
+#include "platform/comm/CommControl.h"
 #include "platform/vcl/LogModel.h"
 #include "platform/vcl/LogView.h"
+#include "platform/vcl/Registration.h"
 #include "src/app/Unit1.h"
 
 namespace {
@@ -33,6 +35,10 @@ std::size_t ChunkStart(const std::string& line) {
 
 int main(int argc, char** argv) {
     const bench::HostOptions options = bench::ParseHostOptions(argc, argv);
+    // As main() registers them.
+    RegisterStandardControls();
+    TMSComm::Register();
+    comm::RegisterCommControl();
     Application->Initialize(argc, argv);
     Application->CreateForm(Form1);
     Form1->Show();

@@ -128,8 +128,8 @@ class CommControl final : public QObject, public IOleControl {
     bool resuming_ = false;
 };
 
-// Makes the control creatable by its class identifier. Linking seriport_comm does this
-// already; calling it again is harmless.
+// Makes the control creatable by its class identifier (CreateControl, Dispatch.h). A program
+// calls it once before it creates the control; calling it again is harmless.
 void RegisterCommControl();
 
 }  // namespace comm

@@ -2,12 +2,14 @@
 //
 // A component is owned by the component that created it and is freed with it, last created
 // first. Events are plain callables; the class library calls each of them through
-// CallEvent (Forms.h), so an error raised in a handler reaches the default error report
-// and never the Qt event loop.
+// CallEvent, so an error raised in a handler reaches the default error report and never
+// the Qt event loop. The classes a layout may name are registered here by name.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/system/AnsiString.h"
@@ -38,6 +40,9 @@ class EReadError : public Exception {
   public:
     using Exception::Exception;
 };
+
+// Raises EListError "List index out of bounds (<index>)".
+[[noreturn]] void ListIndexError(int index);
 
 class TComponent : public TObject {
   public:
@@ -82,3 +87,22 @@ class TStrings {
     virtual void Clear() = 0;
     AnsiString operator[](int index) const { return Strings(index); }
 };
+
+// Classes that a layout may name. Creating any other raises EReadError
+// "Class <name> not found". A program registers what its layouts use before reading them.
+using TComponentFactory = std::function<TComponent*(TComponent* owner)>;
+void RegisterClass(std::string_view className, TComponentFactory factory);
+// Creates a component of a registered class, owned by `owner`.
+TComponent* CreateComponent(std::string_view className, TComponent* owner);
+
+// Runs an event handler: any error it raises goes to the error report, the rest of the
+// handler is skipped, and the program goes on.
+void CallEvent(const std::function<void()>& handler);
+inline void CallEvent(const TNotifyEvent& event, TObject* sender) {
+    if (event) CallEvent([&] { event(sender); });
+}
+// Who reports an error that escaped a handler: the application object installs its default
+// error report (Forms.h). Until then, and for an error the report itself raises, the
+// message goes to standard error.
+using TErrorReport = void (*)(const std::exception& error);
+void SetErrorReport(TErrorReport report);

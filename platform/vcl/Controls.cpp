@@ -5,11 +5,9 @@
 #include <QPalette>
 #include <QWidget>
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <utility>
 
-#include "platform/vcl/Forms.h"
 #include "platform/vcl/QtBridge.h"
 
 namespace {
@@ -18,82 +16,14 @@ bool Is(const AnsiString& name, std::string_view what) {
     return name.Bytes() == what;
 }
 
-struct NamedColor {
-    std::string_view name;
-    TColor color;
-};
-
-constexpr std::array<NamedColor, 29> kColors = {{
-    {"clBlack", 0x000000},        {"clMaroon", 0x000080},
-    {"clGreen", 0x008000},        {"clOlive", 0x008080},
-    {"clNavy", 0x800000},         {"clPurple", 0x800080},
-    {"clTeal", 0x808000},         {"clGray", 0x808080},
-    {"clSilver", 0xC0C0C0},       {"clRed", 0x0000FF},
-    {"clLime", 0x00FF00},         {"clYellow", 0x00FFFF},
-    {"clBlue", 0xFF0000},         {"clFuchsia", 0xFF00FF},
-    {"clAqua", 0xFFFF00},         {"clWhite", 0xFFFFFF},
-    {"clLtGray", 0xC0C0C0},       {"clDkGray", 0x808080},
-    {"clWindow", clWindow},       {"clWindowText", clWindowText},
-    {"clBtnFace", clBtnFace},     {"clBtnText", -0x7FFFFFEE},
-    {"clBtnShadow", -0x7FFFFFF0}, {"clBtnHighlight", -0x7FFFFFEC},
-    {"clHighlight", -0x7FFFFFF3}, {"clHighlightText", -0x7FFFFFF2},
-    {"clGrayText", -0x7FFFFFEF},  {"clInfoBk", -0x7FFFFFE8},
-    {"clInfoText", -0x7FFFFFE9},
-}};
-
 TColor ColorValue(const TDfmValue& value) {
     if (value.kind == TDfmValue::Kind::Integer) return value.AsInteger();
     TColor color = 0;
-    if (!IdentToColor(value.AsIdentifier(), color))
-        throw EReadError(AnsiString::FromBytes("Invalid property value"));
+    if (!IdentToColor(value.AsIdentifier(), color)) PropertyValueError();
     return color;
 }
 
-std::uint8_t FontStyleValue(const TDfmValue& value) {
-    std::uint8_t style = 0;
-    for (const AnsiString& member : value.AsSet()) {
-        if (Is(member, "fsBold"))
-            style |= fsBold;
-        else if (Is(member, "fsItalic"))
-            style |= fsItalic;
-        else if (Is(member, "fsUnderline"))
-            style |= fsUnderline;
-        else if (Is(member, "fsStrikeOut"))
-            style |= fsStrikeOut;
-        else
-            throw EReadError(AnsiString::FromBytes("Invalid property value"));
-    }
-    return style;
-}
-
-TAnchors AnchorsValue(const TDfmValue& value) {
-    TAnchors anchors = 0;
-    for (const AnsiString& member : value.AsSet()) {
-        if (Is(member, "akLeft"))
-            anchors |= akLeft;
-        else if (Is(member, "akTop"))
-            anchors |= akTop;
-        else if (Is(member, "akRight"))
-            anchors |= akRight;
-        else if (Is(member, "akBottom"))
-            anchors |= akBottom;
-        else
-            throw EReadError(AnsiString::FromBytes("Invalid property value"));
-    }
-    return anchors;
-}
-
 }  // namespace
-
-bool IdentToColor(std::string_view name, TColor& color) {
-    for (const NamedColor& named : kColors) {
-        if (named.name == name) {
-            color = named.color;
-            return true;
-        }
-    }
-    return false;
-}
 
 // --- TControl ---------------------------------------------------------------------------
 
@@ -189,6 +119,22 @@ void TControl::InheritFont(const TFont& font) {
 }
 
 void TControl::FontChanged() {
+    // A layout may set a font's name, height, colour and style one by one, and the fit of a
+    // missing face is known only once the whole layout is read (FitDialogFaces).
+    if (Loading()) {
+        fontPending_ = true;
+        return;
+    }
+    ApplyFont();
+}
+
+void TControl::Loaded() {
+    if (fontPending_) ApplyFont();
+    TPersistentComponent::Loaded();
+}
+
+void TControl::ApplyFont() {
+    fontPending_ = false;
     if (widget_) {
         // A control that takes its parent's font leaves the widget to inherit it, so a
         // later change of the parent's font reaches it too.
@@ -277,7 +223,8 @@ void TControl::ReadProperty(const AnsiString& name, const TDfmValue& value, TRea
     } else if (Is(name, "Height")) {
         SetBounds(left_, top_, width_, value.AsInteger());
     } else if (Is(name, "Anchors")) {
-        SetAnchors(AnchorsValue(value));
+        SetAnchors(value.AsSetOf<TAnchors>(
+            {{"akLeft", akLeft}, {"akTop", akTop}, {"akRight", akRight}, {"akBottom", akBottom}}));
     } else if (Is(name, "Font.Name")) {
         TFont font = font_;
         font.Name = value.AsString();
@@ -288,8 +235,7 @@ void TControl::ReadProperty(const AnsiString& name, const TDfmValue& value, TRea
         SetFont(font);
     } else if (Is(name, "Font.Size")) {
         // Points at 96 pixels per inch, as the layout is made for.
-        const int points = value.AsInteger();
-        if (points < -1000 || points > 1000) throw EReadError("Invalid property value"_ansi);
+        const int points = value.AsInteger(-1000, 1000);
         TFont font = font_;
         font.Height = -(points * 96 + 36) / 72;
         SetFont(font);
@@ -299,7 +245,10 @@ void TControl::ReadProperty(const AnsiString& name, const TDfmValue& value, TRea
         SetFont(font);
     } else if (Is(name, "Font.Style")) {
         TFont font = font_;
-        font.Style = FontStyleValue(value);
+        font.Style = value.AsSetOf<std::uint8_t>({{"fsBold", fsBold},
+                                                  {"fsItalic", fsItalic},
+                                                  {"fsUnderline", fsUnderline},
+                                                  {"fsStrikeOut", fsStrikeOut}});
         SetFont(font);
     } else if (Is(name, "Font.Charset")) {
         // The code page is the system's whatever the layout says; the value is checked only.

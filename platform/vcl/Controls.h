@@ -4,35 +4,15 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 #include "Classes.h"
+#include "Graphics.h"
 #include "Streaming.h"
 
 class QWidget;
 
 enum TAnchorKind : std::uint8_t { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
 using TAnchors = std::uint8_t;
-
-// Colours are 0x00BBGGRR values or negative system colours, as the class library has them.
-using TColor = std::int32_t;
-constexpr TColor clRed = 0x0000FF;
-constexpr TColor clBlack = 0x000000;
-constexpr TColor clWhite = 0xFFFFFF;
-constexpr TColor clWindowText = -0x7FFFFFF8;  // COLOR_WINDOWTEXT | 0x80000000
-constexpr TColor clBtnFace = -0x7FFFFFF1;     // COLOR_BTNFACE | 0x80000000
-constexpr TColor clWindow = -0x7FFFFFFB;      // COLOR_WINDOW | 0x80000000
-// The value of a colour name a layout may use (clRed, clBtnFace, ...); false if unknown.
-bool IdentToColor(std::string_view name, TColor& color);
-
-enum TFontStyle : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
-
-struct TFont {
-    AnsiString Name = AnsiString::FromBytes("MS Sans Serif");
-    int Height = -11;  // negative: character height in pixels
-    TColor Color = clWindowText;
-    std::uint8_t Style = 0;
-};
 
 class TWinControl;
 
@@ -78,6 +58,15 @@ class TControl : public TPersistentComponent {
     QWidget* Widget() const { return widget_; }
 
     void ReadProperty(const AnsiString& name, const TDfmValue& value, TReader& reader) override;
+    // Gives the widget the font the layout set; while a layout is read, fonts wait for this.
+    void Loaded() override;
+
+    // The text whose width in the control's font is the control's width in the layout, if
+    // there is one (an auto-sized label's caption); false otherwise.
+    virtual bool SizedText(AnsiString& text) const {
+        (void)text;
+        return false;
+    }
 
     // Keeps the anchored distances when the parent's client area changes size.
     void ParentResized(int clientWidth, int clientHeight);
@@ -104,6 +93,7 @@ class TControl : public TPersistentComponent {
   private:
     void RememberAnchorDistances();
     void InheritFont(const TFont& font);
+    void ApplyFont();
     void ApplyPalette();
 
     QWidget* widget_ = nullptr;
@@ -114,6 +104,7 @@ class TControl : public TPersistentComponent {
     int rightGap_ = 0, bottomGap_ = 0;
     TFont font_;
     bool parentFont_ = true;
+    bool fontPending_ = false;
     TColor color_ = clWindow;
     bool colorSet_ = false;
     bool visible_ = true;

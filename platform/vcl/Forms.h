@@ -2,23 +2,23 @@
 //
 // A form is a top-level window whose components come from its layout (Streaming.h). The
 // form class publishes the fields and methods the layout names; reading the layout creates
-// the components, binds them and hooks their events. OnCreate is raised once the form is
-// fully built, OnClose whenever the window is asked to close (Close(), the frame's close
-// button, the system menu), before it goes.
+// the components, binds them and hooks their events (FormReader.h). OnCreate is raised once
+// the form is fully built, OnClose whenever the window is asked to close (Close(), the
+// frame's close button, the system menu), before it goes.
 //
 // The application object runs the event loop, shows message boxes and reports errors.
-// Every event handler runs through CallEvent: an error escaping a handler goes to the
-// default error report, the rest of the handler is skipped, and the program goes on.
+// Every event handler runs through CallEvent (Classes.h): an error escaping a handler goes
+// to the application's default error report, the rest of the handler is skipped, and the
+// program goes on.
 #pragma once
 
-#include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "Controls.h"
+#include "Dialogs.h"
+#include "FormReader.h"
 
 class QApplication;
 class QWidget;
@@ -36,7 +36,7 @@ enum class TPosition {
     poOwnerFormCenter,
 };
 
-class TForm : public TWinControl, private TReader {
+class TForm : public TWinControl {
   public:
     explicit TForm(TComponent* owner);
     ~TForm() override;
@@ -69,23 +69,11 @@ class TForm : public TWinControl, private TReader {
     // The form class names what its layout may refer to.
     template <typename T>
     void PublishField(const char* name, T*& field) {
-        fields_[name] = [&field, name](TComponent* component) {
-            field = dynamic_cast<T*>(component);
-            if (!field)
-                throw EReadError(AnsiString::FromBytes(std::string("Invalid type for ") + name));
-        };
+        reader_.PublishField(name, field);
     }
-    template <typename F>
-    void PublishMethod(const char* name, void (F::*method)(TObject*)) {
-        F* self = static_cast<F*>(this);
-        notifyMethods_[name] = [self, method](TObject* sender) { (self->*method)(sender); };
-    }
-    template <typename F>
-    void PublishMethod(const char* name, void (F::*method)(TObject*, TCloseAction&)) {
-        F* self = static_cast<F*>(this);
-        closeMethods_[name] = [self, method](TObject* sender, TCloseAction& action) {
-            (self->*method)(sender, action);
-        };
+    template <typename F, typename Method>
+    void PublishMethod(const char* name, Method F::*method) {
+        reader_.PublishMethod(name, static_cast<F*>(this), method);
     }
     // Reads the layout: the form's own properties, then its components in order. The
     // components are created owned by the form, placed on their enclosing control and bound
@@ -99,16 +87,12 @@ class TForm : public TWinControl, private TReader {
   private:
     friend class TApplication;
     friend class TFormWindow;
-    TNotifyEvent NotifyMethod(const TDfmValue& value) const override;
-    TCloseEvent CloseMethod(const TDfmValue& value) const override;
     // Called by the window when it is asked to close; returns whether it may close.
     bool QueryClose();
     void DoCreate();
     void WindowGeometryChanged(bool resized);
-    struct LayoutRead;
-    void ReadProperties(TPersistentComponent& component, const TDfmObject& object);
-    void ReadChild(const TDfmObject& object, TPersistentComponent& enclosing, LayoutRead& read);
 
+    TFormReader reader_;
     std::unique_ptr<TFormWindow> window_;
     AnsiString caption_;
     TPosition position_ = TPosition::poDesigned;
@@ -117,18 +101,7 @@ class TForm : public TWinControl, private TReader {
     bool maximized_ = false;
     bool showWhenRead_ = false;
     std::string activeControl_;
-    std::map<std::string, std::function<void(TComponent*)>> fields_;
-    std::map<std::string, TNotifyEvent> notifyMethods_;
-    std::map<std::string, TCloseEvent> closeMethods_;
 };
-
-// Message box flags and results, with the system's values.
-constexpr int MB_OK = 0x0;
-constexpr int MB_ICONERROR = 0x10;
-constexpr int MB_ICONQUESTION = 0x20;
-constexpr int MB_ICONWARNING = 0x30;
-constexpr int MB_ICONINFORMATION = 0x40;
-constexpr int IDOK = 1;
 
 class TApplication : public TComponent {
   public:
@@ -161,13 +134,14 @@ class TApplication : public TComponent {
         titleSet_ = true;
     }
 
-    // A modal message box; returns the button pressed (IDOK).
+    // A modal message box (Dialogs.h) over the active window, or the main form while it
+    // shows; returns the button pressed (IDOK).
     int MessageBox(const AnsiString& text, const AnsiString& caption, int flags);
     // The default error report: a modal box titled with the application's title, an error
     // icon and the message, with a full stop added after a final letter or digit.
     void ShowException(const std::exception& error);
     // The text the default error report shows for a message.
-    static AnsiString ReportText(const AnsiString& message);
+    static AnsiString ReportText(const AnsiString& message) { return ErrorReportText(message); }
 
   private:
     friend class TForm;
@@ -187,9 +161,3 @@ class TApplication : public TComponent {
 };
 
 extern TApplication* Application;
-
-// Runs an event handler: any error it raises goes to the default error report.
-void CallEvent(const std::function<void()>& handler);
-inline void CallEvent(const TNotifyEvent& event, TObject* sender) {
-    if (event) CallEvent([&] { event(sender); });
-}

@@ -10,17 +10,13 @@
 
 namespace {
 
-[[noreturn]] void OutOfBounds(int index) {
-    throw EListError(AnsiString("List index out of bounds (" + std::to_string(index) + ")"));
-}
-
 class LogItems : public TStrings {
   public:
     explicit LogItems(TLogModel& model) : model_(model) {}
 
     int Count() const override { return model_.Count(); }
     AnsiString Strings(int index) const override {
-        if (index < 0 || index >= Count()) OutOfBounds(index);
+        if (index < 0 || index >= Count()) ListIndexError(index);
         return AnsiString(model_.Line(index));
     }
     int Add(AnsiString line) override {
@@ -33,7 +29,7 @@ class LogItems : public TStrings {
         return Count() - 1;
     }
     void Delete(int index) override {
-        if (index < 0 || index >= Count()) OutOfBounds(index);
+        if (index < 0 || index >= Count()) ListIndexError(index);
         model_.Remove(index);
     }
     void Clear() override { model_.Clear(); }
@@ -83,19 +79,16 @@ void TListBox::SetLineDataStart(std::function<std::size_t(std::string_view line)
 void TListBox::ReadProperty(const AnsiString& name, const TDfmValue& value, TReader& reader) {
     const std::string& n = name.Bytes();
     if (n == "ItemHeight") {
-        const int height = value.AsInteger();
-        if (height < 1 || height > 1000) throw EReadError("Invalid property value"_ansi);
-        model_->SetItemHeight(height);
+        model_->SetItemHeight(value.AsInteger(1, 1000));
     } else if (n == "Items.Strings") {
         for (const AnsiString& line : value.AsList()) items_->Add(line);
     } else if (n == "Sorted" || n == "MultiSelect" || n == "ExtendedSelect") {
         // Sorted or multiple selection would break the O(1) log; they are not supported.
-        if (value.AsBoolean() && n != "ExtendedSelect")
-            throw EReadError("Invalid property value"_ansi);
+        if (value.AsBoolean() && n != "ExtendedSelect") PropertyValueError();
     } else if (n == "IntegralHeight") {
         value.AsBoolean();
     } else if (n == "Style") {
-        if (value.AsIdentifier() != "lbStandard") throw EReadError("Invalid property value"_ansi);
+        if (value.AsIdentifier() != "lbStandard") PropertyValueError();
     } else {
         TWinControl::ReadProperty(name, value, reader);
     }

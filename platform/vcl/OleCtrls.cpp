@@ -1,7 +1,5 @@
 #include "platform/vcl/OleCtrls.h"
 
-#include "platform/vcl/Forms.h"
-
 TOleControl::TOleControl(TComponent* owner, std::string_view clsid)
     : TControl(owner), clsid_(clsid) {}
 
@@ -20,6 +18,7 @@ void TOleControl::ReadProperty(const AnsiString& name, const TDfmValue& value, T
 }
 
 void TOleControl::Loaded() {
+    TControl::Loaded();
     if (control_) return;
     control_ = CreateControl(clsid_, controlData_);
     control_->Advise([this](DispId event) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "platform/system/CodePage.h"
 
@@ -54,13 +55,35 @@ QColor ToQColor(TColor color) {
 
 namespace {
 
+// The Windows faces this machine does not have, and what stands in for each. The dialog
+// fonts' stand-in is wider than they are at the same height, so it is narrowed to the widths
+// a layout gave its texts (FitDialogFaces); Arial's stand-in has its metrics already.
+struct WindowsFace {
+    QLatin1String name;
+    bool dialogFont;
+};
+constexpr WindowsFace kWindowsFaces[] = {
+    {QLatin1String("MS Sans Serif"), true},  {QLatin1String("MS Shell Dlg"), true},
+    {QLatin1String("MS Shell Dlg 2"), true}, {QLatin1String("Microsoft Sans Serif"), true},
+    {QLatin1String("Tahoma"), true},         {QLatin1String("Arial"), false},
+    {QLatin1String("Segoe UI"), false},
+};
+
+const WindowsFace* FindWindowsFace(const QString& name) {
+    for (const WindowsFace& face : kWindowsFaces)
+        if (name.compare(face.name, Qt::CaseInsensitive) == 0) return &face;
+    return nullptr;
+}
+
+bool IsDialogFace(const AnsiString& name) {
+    const WindowsFace* face = FindWindowsFace(ToQString(name));
+    return face && face->dialogFont;
+}
+
 QString ResolveFamily(const QString& requested) {
-    static const QStringList kDialogFaces = {
-        "MS Sans Serif", "MS Shell Dlg",         "MS Shell Dlg 2", "Tahoma",
-        "Arial",         "Microsoft Sans Serif", "Segoe UI"};
-    const bool dialogFace = kDialogFaces.contains(requested, Qt::CaseInsensitive);
-    if (!dialogFace && QFontDatabase::hasFamily(requested)) return requested;
-    if (dialogFace || requested.isEmpty()) {
+    const bool windowsFace = FindWindowsFace(requested) != nullptr;
+    if (!windowsFace && QFontDatabase::hasFamily(requested)) return requested;
+    if (windowsFace || requested.isEmpty()) {
         // Liberation Sans has the metrics of Arial, close to the Windows dialog font at
         // 8 points; without it, the desktop's own sans face.
         if (QFontDatabase::hasFamily(QStringLiteral("Liberation Sans")))
@@ -86,33 +109,41 @@ QString FontFamily(const AnsiString& name) {
 
 namespace {
 
-bool IsDialogFace(const AnsiString& name) {
-    static const QStringList kDialogFaces = {"MS Sans Serif", "MS Shell Dlg", "MS Shell Dlg 2",
-                                             "Microsoft Sans Serif", "Tahoma"};
-    return kDialogFaces.contains(ToQString(name), Qt::CaseInsensitive);
+// The texts a layout sized in a dialog font, with the widths it gave them and the pixel
+// height they were measured at.
+struct DialogText {
+    QString text;
+    int width;
+    int pixels;
+};
+std::vector<DialogText> dialogTexts;
+std::map<std::pair<QString, int>, int> dialogStretches;
+
+int PixelSize(const TFont& font) {
+    // A negative height is the character height in pixels; a positive one the cell height,
+    // which includes the internal leading (about a tenth of it for these faces).
+    const int pixels = font.Height < 0 ? -font.Height : font.Height * 9 / 10;
+    return pixels > 0 ? pixels : 11;
 }
 
-// The replacement faces are wider than the Windows dialog font at the same height, and the
-// layouts are measured in that font: an auto-sized label is exactly as wide as its text.
-// These texts and their widths in MS Sans Serif 8 pt come from such labels; the face is
-// narrowed (never below 70 %) until they fit with 5 % to spare, so every text the layout
-// sized in the dialog font fits its place.
+// The stretch at which the texts the layout sized fit their widths with 5 % to spare, scaled
+// to this pixel height; never below 70 %. Without such texts, the face as it is.
 int DialogStretch(const QString& family, int pixels) {
-    static std::map<std::pair<QString, int>, int> cache;
+    if (dialogTexts.empty()) return 100;
     const auto key = std::make_pair(family, pixels);
-    if (const auto it = cache.find(key); it != cache.end()) return it->second;
-    static const char* const kSamples[] = {"Desimal giriş", "Hex giriş",  "Seri Port", "Baud Rate",
-                                           "Parity",        "Bit Sayısı", "Stop Biti"};
-    constexpr int kSampleWidth = 58 + 40 + 40 + 51 + 26 + 42 + 39;  // at 11 pixels
-    const int target = kSampleWidth * pixels * 95 / (11 * 100);
+    if (const auto it = dialogStretches.find(key); it != dialogStretches.end()) return it->second;
+    double room = 0;
+    for (const DialogText& sample : dialogTexts)
+        room += static_cast<double>(sample.width) * pixels / sample.pixels;
+    const int target = static_cast<int>(room * 95 / 100);
     auto widthAt = [&](int stretch) {
         QFont f(family);
         f.setPixelSize(pixels);
         f.setStretch(stretch);
         const QFontMetrics metrics(f);
         int width = 0;
-        for (const char* sample : kSamples)
-            width += metrics.horizontalAdvance(QString::fromUtf8(sample));
+        for (const DialogText& sample : dialogTexts)
+            width += metrics.horizontalAdvance(sample.text);
         return width;
     };
     // Widths shrink about in proportion to the stretch, so the first guess is nearly always
@@ -124,18 +155,26 @@ int DialogStretch(const QString& family, int pixels) {
         while (stretch > 70 && widthAt(stretch) > target) stretch -= 2;       // still too wide
         while (stretch < 98 && widthAt(stretch + 2) <= target) stretch += 2;  // room to spare
     }
-    cache[key] = stretch;
+    dialogStretches[key] = stretch;
     return stretch;
 }
 
 }  // namespace
 
+void FitDialogFaces(const std::vector<TSizedText>& texts) {
+    std::vector<DialogText> fitted;
+    for (const TSizedText& sized : texts)
+        if (IsDialogFace(sized.font.Name) && sized.font.Style == 0 && sized.width > 0 &&
+            !sized.text.IsEmpty())
+            fitted.push_back({ToQString(sized.text), sized.width, PixelSize(sized.font)});
+    if (fitted.empty()) return;
+    dialogTexts = std::move(fitted);
+    dialogStretches.clear();
+}
+
 QFont ToQFont(const TFont& font) {
     QFont f(FontFamily(font.Name));
-    // A negative height is the character height in pixels; a positive one the cell height,
-    // which includes the internal leading (about a tenth of it for these faces).
-    const int pixels = font.Height < 0 ? -font.Height : font.Height * 9 / 10;
-    f.setPixelSize(pixels > 0 ? pixels : 11);
+    f.setPixelSize(PixelSize(font));
     if (IsDialogFace(font.Name)) f.setStretch(DialogStretch(f.family(), f.pixelSize()));
     f.setBold(font.Style & fsBold);
     f.setItalic(font.Style & fsItalic);

@@ -11,21 +11,12 @@
 #include <string>
 
 #include "platform/system/CodePage.h"
-#include "platform/vcl/Forms.h"
 #include "platform/vcl/QtBridge.h"
 
 namespace {
 
 bool Is(const AnsiString& name, std::string_view what) {
     return name.Bytes() == what;
-}
-
-[[noreturn]] void InvalidValue() {
-    throw EReadError(AnsiString::FromBytes("Invalid property value"));
-}
-
-[[noreturn]] void OutOfBounds(int index) {
-    throw EListError(AnsiString("List index out of bounds (" + std::to_string(index) + ")"));
 }
 
 // The field holds 8-bit text: a character the code page has no byte for, or a NUL, which
@@ -47,7 +38,7 @@ class ComboItems : public TStrings {
     explicit ComboItems(QComboBox* combo) : combo_(combo) {}
     int Count() const override { return static_cast<int>(items_.size()); }
     AnsiString Strings(int index) const override {
-        if (index < 0 || index >= Count()) OutOfBounds(index);
+        if (index < 0 || index >= Count()) ListIndexError(index);
         return items_[static_cast<std::size_t>(index)];
     }
     int Add(AnsiString line) override {
@@ -60,7 +51,7 @@ class ComboItems : public TStrings {
         return Count() - 1;
     }
     void Delete(int index) override {
-        if (index < 0 || index >= Count()) OutOfBounds(index);
+        if (index < 0 || index >= Count()) ListIndexError(index);
         items_.erase(items_.begin() + index);
         combo_->removeItem(index);
     }
@@ -92,21 +83,32 @@ void TLabel::SetCaption(const AnsiString& caption) {
 void TLabel::ReadProperty(const AnsiString& name, const TDfmValue& value, TReader& reader) {
     if (Is(name, "Caption")) {
         SetCaption(value.AsString());
-    } else if (Is(name, "AutoSize") || Is(name, "Transparent")) {
-        value.AsBoolean();  // the layout's size is kept; labels draw no background
+    } else if (Is(name, "AutoSize")) {
+        autoSize_ = value.AsBoolean();  // the layout's size is kept all the same
+    } else if (Is(name, "Transparent")) {
+        value.AsBoolean();  // labels draw no background
     } else if (Is(name, "WordWrap")) {
         label_->setWordWrap(value.AsBoolean());
     } else if (Is(name, "Alignment")) {
-        const std::string& a = value.AsIdentifier();
-        const Qt::Alignment horizontal = a == "taLeftJustify"    ? Qt::AlignLeft
-                                         : a == "taRightJustify" ? Qt::AlignRight
-                                         : a == "taCenter"       ? Qt::AlignHCenter
-                                                                 : Qt::Alignment();
-        if (!horizontal) InvalidValue();
+        const Qt::Alignment horizontal =
+            value.AsIdentifierOf<Qt::Alignment>({{"taLeftJustify", Qt::AlignLeft},
+                                                 {"taRightJustify", Qt::AlignRight},
+                                                 {"taCenter", Qt::AlignHCenter}});
         label_->setAlignment(horizontal | Qt::AlignTop);
     } else {
         TControl::ReadProperty(name, value, reader);
     }
+}
+
+bool TLabel::SizedText(AnsiString& text) const {
+    // A caption with '&' is drawn without it where the class library underlines the next
+    // letter; its width says nothing certain about the text as drawn here.
+    const std::string& bytes = caption_.Bytes();
+    if (!autoSize_ || label_->wordWrap() || bytes.empty() ||
+        bytes.find_first_of("&\r\n") != std::string::npos)
+        return false;
+    text = caption_;
+    return true;
 }
 
 // --- TButton -----------------------------------------------------------------------------
@@ -194,8 +196,7 @@ void TEdit::ReadProperty(const AnsiString& name, const TDfmValue& value, TReader
     } else if (Is(name, "OnChange")) {
         OnChange = reader.NotifyMethod(value);
     } else if (Is(name, "MaxLength")) {
-        const int length = value.AsInteger();
-        if (length < 0) InvalidValue();
+        const int length = value.AsInteger(0, std::numeric_limits<int>::max());
         edit_->setMaxLength(length == 0 ? std::numeric_limits<int>::max() : length);
     } else if (Is(name, "ReadOnly")) {
         edit_->setReadOnly(value.AsBoolean());
@@ -211,8 +212,8 @@ void TEdit::ReadProperty(const AnsiString& name, const TDfmValue& value, TReader
 TComboBox::TComboBox(TComponent* owner)
     : TWinControl(owner), combo_(new QComboBox), items_(std::make_unique<ComboItems>(combo_)) {
     // csDropDown, the class library's default. One made while its owner reads a layout takes
-    // its style from there once all is read: building the edit field only to drop it again
-    // for a list was a good part of the window's start-up.
+    // its style from there once all is read: an editable list builds an edit field, with its
+    // own style, font and validator, that a csDropDownList list would only throw away.
     const auto* reading = dynamic_cast<const TPersistentComponent*>(owner);
     if (reading && reading->Loading())
         stylePending_ = true;
@@ -265,15 +266,10 @@ void TComboBox::ReadProperty(const AnsiString& name, const TDfmValue& value, TRe
     if (Is(name, "Items.Strings")) {
         for (const AnsiString& item : value.AsList()) items_->Add(item);
     } else if (Is(name, "Style")) {
-        const std::string& style = value.AsIdentifier();
-        if (style == "csDropDownList")
-            style_ = TComboBoxStyle::csDropDownList;
-        else if (style == "csDropDown")
-            style_ = TComboBoxStyle::csDropDown;
-        else if (style == "csSimple")
-            style_ = TComboBoxStyle::csSimple;
-        else
-            InvalidValue();
+        style_ = value.AsIdentifierOf<TComboBoxStyle>(
+            {{"csDropDownList", TComboBoxStyle::csDropDownList},
+             {"csDropDown", TComboBoxStyle::csDropDown},
+             {"csSimple", TComboBoxStyle::csSimple}});
         ApplyStyle();
     } else if (Is(name, "OnChange")) {
         OnChange = reader.NotifyMethod(value);
@@ -285,11 +281,9 @@ void TComboBox::ReadProperty(const AnsiString& name, const TDfmValue& value, TRe
     } else if (Is(name, "ItemHeight")) {
         value.AsInteger();  // the rows take the height of the font
     } else if (Is(name, "DropDownCount")) {
-        const int count = value.AsInteger();
-        if (count < 1) InvalidValue();
-        combo_->setMaxVisibleItems(count);
+        combo_->setMaxVisibleItems(value.AsInteger(1, std::numeric_limits<int>::max()));
     } else if (Is(name, "Sorted")) {
-        if (value.AsBoolean()) InvalidValue();  // sorted lists are not supported
+        if (value.AsBoolean()) PropertyValueError();  // sorted lists are not supported
     } else {
         TWinControl::ReadProperty(name, value, reader);
     }
@@ -324,21 +318,14 @@ void TCheckBox::ReadProperty(const AnsiString& name, const TDfmValue& value, TRe
     } else if (Is(name, "Checked")) {
         SetChecked(value.AsBoolean());
     } else if (Is(name, "State")) {
-        const std::string& state = value.AsIdentifier();
-        if (state == "cbChecked")
-            SetChecked(true);
-        else if (state == "cbUnchecked")
-            SetChecked(false);
-        else
-            InvalidValue();
+        SetChecked(value.AsIdentifierOf<bool>({{"cbChecked", true}, {"cbUnchecked", false}}));
     } else if (Is(name, "OnClick")) {
         OnClick = reader.NotifyMethod(value);
     } else if (Is(name, "Alignment")) {
-        const std::string& a = value.AsIdentifier();
-        if (a == "taLeftJustify")
-            check_->setLayoutDirection(Qt::RightToLeft);  // the box after the text
-        else if (a != "taRightJustify")
-            InvalidValue();
+        // taLeftJustify puts the box after the text.
+        const bool boxAfter =
+            value.AsIdentifierOf<bool>({{"taLeftJustify", true}, {"taRightJustify", false}});
+        if (boxAfter) check_->setLayoutDirection(Qt::RightToLeft);
     } else {
         TWinControl::ReadProperty(name, value, reader);
     }

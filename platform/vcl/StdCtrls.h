@@ -26,10 +26,13 @@ class TLabel : public TControl {
     const AnsiString& Caption() const { return caption_; }
     void SetCaption(const AnsiString& caption);
     void ReadProperty(const AnsiString& name, const TDfmValue& value, TReader& reader) override;
+    // An auto-sized label on one line is as wide as its caption.
+    bool SizedText(AnsiString& text) const override;
 
   private:
     QLabel* label_;
     AnsiString caption_;
+    bool autoSize_ = true;
 };
 
 class TButton : public TWinControl {

@@ -1,19 +1,12 @@
 #include "platform/vcl/Streaming.h"
 
 #include <limits>
-#include <map>
 #include <stdexcept>
 #include <string>
 
 #include "platform/system/CodePage.h"
-#include "platform/vcl/Buttons.h"
-#include "platform/vcl/StdCtrls.h"
 
 namespace {
-
-[[noreturn]] void InvalidValue() {
-    throw EReadError(AnsiString::FromBytes("Invalid property value"));
-}
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -334,29 +327,23 @@ class Parser {
     long long line_ = 1;
 };
 
-std::map<std::string, TComponentFactory, std::less<>>& Classes() {
-    // The class library's own controls are known from the start; other units add theirs.
-    static auto* classes = [] {
-        auto* map = new std::map<std::string, TComponentFactory, std::less<>>;
-        (*map)["TLabel"] = [](TComponent* owner) { return new TLabel(owner); };
-        (*map)["TButton"] = [](TComponent* owner) { return new TButton(owner); };
-        (*map)["TBitBtn"] = [](TComponent* owner) { return new TBitBtn(owner); };
-        (*map)["TEdit"] = [](TComponent* owner) { return new TEdit(owner); };
-        (*map)["TListBox"] = [](TComponent* owner) { return new TListBox(owner); };
-        (*map)["TComboBox"] = [](TComponent* owner) { return new TComboBox(owner); };
-        (*map)["TCheckBox"] = [](TComponent* owner) { return new TCheckBox(owner); };
-        return map;
-    }();
-    return *classes;
-}
-
 }  // namespace
+
+void PropertyValueError() {
+    throw EReadError(AnsiString::FromBytes("Invalid property value"));
+}
 
 int TDfmValue::AsInteger() const {
     if (kind != Kind::Integer || integer < std::numeric_limits<int>::min() ||
         integer > std::numeric_limits<int>::max())
-        InvalidValue();
+        PropertyValueError();
     return static_cast<int>(integer);
+}
+
+int TDfmValue::AsInteger(int min, int max) const {
+    const int value = AsInteger();
+    if (value < min || value > max) PropertyValueError();
+    return value;
 }
 
 bool TDfmValue::AsBoolean() const {
@@ -364,31 +351,31 @@ bool TDfmValue::AsBoolean() const {
         if (EqualsIgnoringCase(text.Bytes(), "True")) return true;
         if (EqualsIgnoringCase(text.Bytes(), "False")) return false;
     }
-    InvalidValue();
+    PropertyValueError();
 }
 
 const AnsiString& TDfmValue::AsString() const {
-    if (kind != Kind::String) InvalidValue();
+    if (kind != Kind::String) PropertyValueError();
     return text;
 }
 
 const std::string& TDfmValue::AsIdentifier() const {
-    if (kind != Kind::Identifier) InvalidValue();
+    if (kind != Kind::Identifier) PropertyValueError();
     return text.Bytes();
 }
 
 const std::vector<AnsiString>& TDfmValue::AsSet() const {
-    if (kind != Kind::Set) InvalidValue();
+    if (kind != Kind::Set) PropertyValueError();
     return items;
 }
 
 const std::vector<AnsiString>& TDfmValue::AsList() const {
-    if (kind != Kind::List) InvalidValue();
+    if (kind != Kind::List) PropertyValueError();
     return items;
 }
 
 const std::vector<std::uint8_t>& TDfmValue::AsBinary() const {
-    if (kind != Kind::Binary) InvalidValue();
+    if (kind != Kind::Binary) PropertyValueError();
     return bytes;
 }
 
@@ -400,18 +387,6 @@ bool TDfmValue::Contains(std::string_view member) const {
 
 TDfmObject ParseDfm(std::string_view text) {
     return Parser(text).Document();
-}
-
-void RegisterClass(std::string_view className, TComponentFactory factory) {
-    Classes()[std::string(className)] = std::move(factory);
-}
-
-TComponent* CreateComponent(std::string_view className, TComponent* owner) {
-    const auto& classes = Classes();
-    const auto it = classes.find(className);
-    if (it == classes.end())
-        throw EReadError(AnsiString("Class " + std::string(className) + " not found"));
-    return it->second(owner);
 }
 
 void TPersistentComponent::ReadProperty(const AnsiString& name, const TDfmValue&, TReader&) {

@@ -19,17 +19,27 @@
 // as newer writers emit, and must have a place in the code page); 'a' + 'b' continues a
 // string on the next line. Integers may be negative or $hex; identifiers
 // name constants (clRed, csDropDownList, True) or, for an On... property, a method the form
-// publishes. Every component is created by its class name from the class registry and
-// bound to the form field of its name.
+// publishes. Every component is created by its class name from the class registry
+// (Classes.h) and bound to the form field of its name.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
-#include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Classes.h"
+
+// Raises EReadError "Invalid property value": the one place that text is raised from. The
+// reader adds which component and property it was.
+[[noreturn]] void PropertyValueError();
+
+// The names a property's identifiers or set members may take, with what each means.
+template <typename T>
+using TDfmNames = std::initializer_list<std::pair<std::string_view, T>>;
 
 struct TDfmValue {
     enum class Kind { Integer, String, Identifier, Set, List, Binary };
@@ -43,6 +53,8 @@ struct TDfmValue {
     // another kind (or, for AsInteger, does not fit an int); the reader adds which component
     // and property it was.
     int AsInteger() const;
+    // An integer from `min` to `max`.
+    int AsInteger(int min, int max) const;
     // The identifiers True and False, in any letter case.
     bool AsBoolean() const;
     const AnsiString& AsString() const;
@@ -53,6 +65,28 @@ struct TDfmValue {
     const std::vector<std::uint8_t>& AsBinary() const;
     // Whether the set holds the member (sets name their members by identifier).
     bool Contains(std::string_view member) const;
+
+    // The meaning of the identifier, one of `names`.
+    template <typename T>
+    T AsIdentifierOf(TDfmNames<T> names) const {
+        const std::string& id = AsIdentifier();
+        for (const auto& [name, meaning] : names)
+            if (id == name) return meaning;
+        PropertyValueError();
+    }
+    // A set of flags, every member one of `flags`.
+    template <typename T>
+    T AsSetOf(TDfmNames<T> flags) const {
+        T all = 0;
+        for (const AnsiString& member : AsSet()) {
+            const auto* flag = std::find_if(flags.begin(), flags.end(), [&](const auto& named) {
+                return member.Bytes() == named.first;
+            });
+            if (flag == flags.end()) PropertyValueError();
+            all |= flag->second;
+        }
+        return all;
+    }
 };
 
 // One object of a layout text, as read, before anything is created from it.
@@ -76,13 +110,6 @@ constexpr int kMaxDfmDepth = 32;
 TDfmObject ParseDfm(std::string_view text);
 
 class TReader;
-
-// Classes that a layout may name. The reader raises EReadError "Class <name> not found"
-// for any other.
-using TComponentFactory = std::function<TComponent*(TComponent* owner)>;
-void RegisterClass(std::string_view className, TComponentFactory factory);
-// Creates a component of a registered class, owned by `owner`.
-TComponent* CreateComponent(std::string_view className, TComponent* owner);
 
 // A component that a layout can describe reads its properties one by one; each class
 // handles its own and hands the rest to its base. The base of all raises EReadError

@@ -26,6 +26,8 @@ class TMSComm : public TOleControl {
     static constexpr std::int16_t comEvReceive = 2;
 
     explicit TMSComm(TComponent* owner) : TOleControl(owner, ClassId) {}
+    // Makes the class known to the layout reader by its name, "TMSComm".
+    static void Register();
 
     std::int16_t CommPort() { return GetProperty(dispCommPort).AsInt16(); }
     void SetCommPort(std::int16_t port) { SetProperty(dispCommPort, Variant(port)); }

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/comm/CommControl.h"
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
+    comm::RegisterCommControl();
     return RUN_ALL_TESTS();
 }

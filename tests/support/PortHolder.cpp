@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     ::setenv("SERIPORT_COM1", argv[1], 1);
+    comm::RegisterCommControl();
     const auto control = CreateControl(comm::kCommControlClassId, {});
     try {
         control->PutProperty(comm::kDispPortOpen, Variant(true));

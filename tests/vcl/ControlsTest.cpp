@@ -8,6 +8,8 @@
 #include <QHelpEvent>
 #include <QTest>
 #include <QWidget>
+#include <string>
+#include <vector>
 
 #include "TestForm.h"
 #include "platform/vcl/QtBridge.h"
@@ -140,8 +142,31 @@ end
     EXPECT_FALSE(form.Edit2->TabStop());
 }
 
+// A layout's auto-sized labels in the dialog font, as wide as the font made their captions.
+struct SizedLabel {
+    const char* caption;
+    int width;
+};
+const std::vector<SizedLabel> kDialogLabels = {
+    {"Desimal giriş", 58}, {"Hex giriş", 40},  {"Seri Port", 40}, {"Baud Rate", 51},
+    {"Parity", 26},        {"Bit Sayısı", 42}, {"Stop Biti", 39}};
+
+std::string LabelsLayout(const std::vector<SizedLabel>& labels, int widen, const char* extra = "") {
+    std::string layout =
+        "object Form1: TTestForm\n  Font.Height = -11\n"
+        "  Font.Name = 'MS Sans Serif'\n";
+    int top = 0;
+    for (const SizedLabel& label : labels) {
+        layout += "  object TLabel\n    Top = " + std::to_string(top += 16) +
+                  "\n    Width = " + std::to_string(label.width * widen) + "\n    Caption = '" +
+                  label.caption + "'\n" + extra + "  end\n";
+    }
+    return layout + "end\n";
+}
+
 TEST(VclFont, DialogFaceIsReplacedByOneOfCloseMetrics) {
-    const QFont font = ToQFont(TFont());
+    const TTestForm form(LabelsLayout(kDialogLabels, 1));
+    const QFont font = form.Window()->font();
     EXPECT_EQ(font.pixelSize(), 11);
     if (!QFontDatabase::hasFamily("Liberation Sans"))
         GTEST_SKIP() << "fonts-liberation is not installed; the default sans face is used";
@@ -149,16 +174,29 @@ TEST(VclFont, DialogFaceIsReplacedByOneOfCloseMetrics) {
     EXPECT_EQ(QFontInfo(font).family(), "Liberation Sans");
     EXPECT_LT(font.stretch(), 100);  // narrowed to the dialog font's widths
     // The layout's label widths were measured with the dialog font; the texts must fit.
-    const QFontMetrics metrics(font);
-    for (const auto& [text, width] : std::vector<std::pair<const char*, int>>{{"Desimal giriş", 58},
-                                                                              {"Hex giriş", 40},
-                                                                              {"Seri Port", 40},
-                                                                              {"Baud Rate", 51},
-                                                                              {"Parity", 26},
-                                                                              {"Bit Sayısı", 42},
-                                                                              {"Stop Biti", 39}})
-        EXPECT_LE(metrics.horizontalAdvance(QString::fromUtf8(text)), width) << text;
-    EXPECT_LE(metrics.height(), 13);
+    for (int i = 0; i < form.ComponentCount(); ++i) {
+        const auto* label = dynamic_cast<const TLabel*>(form.Components(i));
+        ASSERT_NE(label, nullptr);
+        const QFontMetrics metrics(label->Widget()->font());
+        EXPECT_LE(metrics.horizontalAdvance(ToQString(label->Caption())), label->Width())
+            << label->Caption().ToUtf8();
+        EXPECT_LE(metrics.height(), 13);
+    }
+}
+
+// The fit comes from the layout being read: labels that are given room narrow nothing, and
+// labels whose width is not their text's (not auto-sized) teach nothing.
+TEST(VclFont, TheFitFollowsTheLayoutsOwnLabels) {
+    if (!QFontDatabase::hasFamily("Liberation Sans"))
+        GTEST_SKIP() << "fonts-liberation is not installed; the default sans face is used";
+    const TTestForm narrow(LabelsLayout(kDialogLabels, 1));
+    ASSERT_LT(narrow.Window()->font().stretch(), 100);
+    const TTestForm roomy(LabelsLayout(kDialogLabels, 2));
+    EXPECT_EQ(roomy.Window()->font().stretch(), 100);
+    const TTestForm fixed(LabelsLayout({{"Seri Port", 1}}, 1, "    AutoSize = False\n"));
+    EXPECT_EQ(fixed.Window()->font().stretch(), 100);  // the fit of the layout before it
+    const TTestForm again(LabelsLayout(kDialogLabels, 1));
+    EXPECT_EQ(again.Window()->font().stretch(), narrow.Window()->font().stretch());
 }
 
 TEST(VclFont, OwnFontOverridesTheFormsAndParentFontFollowsIt) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Registration.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ class QtEnvironment : public testing::Environment {
   public:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        RegisterStandardControls();
         app_ = new QApplication(argc_, argv_);
         Application->Initialize(argc_, argv_);
     }

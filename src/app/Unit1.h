@@ -9,30 +9,31 @@
 #include "platform/vcl/StdCtrls.h"
 #include "src/serial/MSCommLib_TLB.h"
 
+// The names are the layout's (Unit1.dfm); beside each, its caption and what it is for.
 class TForm1 : public TForm {
   public:
-    TMSComm* MSComm1 = nullptr;
-    TButton* Button1 = nullptr;
-    TButton* Button2 = nullptr;
-    TEdit* Edit1 = nullptr;
-    TListBox* ListBox1 = nullptr;
-    TComboBox* ComboBox1 = nullptr;
-    TLabel* Label1 = nullptr;
-    TComboBox* ComboBox2 = nullptr;
-    TLabel* Label2 = nullptr;
-    TBitBtn* BitBtn1 = nullptr;
-    TButton* Button3 = nullptr;
-    TEdit* Edit2 = nullptr;
-    TLabel* Label3 = nullptr;
-    TEdit* Edit3 = nullptr;
-    TLabel* Label4 = nullptr;
-    TLabel* Label5 = nullptr;
-    TLabel* Label6 = nullptr;
-    TComboBox* ComboBox3 = nullptr;
-    TComboBox* ComboBox4 = nullptr;
-    TLabel* Label7 = nullptr;
-    TComboBox* ComboBox5 = nullptr;
-    TCheckBox* CheckBox1 = nullptr;
+    TMSComm* MSComm1 = nullptr;      // the serial control: port, settings, sending, OnComm
+    TButton* Button1 = nullptr;      // "Data Gönder": sends the send field over the port
+    TButton* Button2 = nullptr;      // "Çıkış": closes the window, and the port with it
+    TEdit* Edit1 = nullptr;          // the send field; the code fields append to it
+    TListBox* ListBox1 = nullptr;    // the log: one line per received chunk
+    TComboBox* ComboBox1 = nullptr;  // port 1-4 ("Seri Port"); its tooltip tells the devices
+    TLabel* Label1 = nullptr;        // "Seri Port", over ComboBox1
+    TComboBox* ComboBox2 = nullptr;  // the rate, 1200-115200 ("Baud Rate")
+    TLabel* Label2 = nullptr;        // "Baud Rate", over ComboBox2
+    TBitBtn* BitBtn1 = nullptr;      // "Ekran Temizle": empties the log
+    TButton* Button3 = nullptr;      // "Başlat"/"Durdur": opens or closes the port
+    TEdit* Edit2 = nullptr;          // a character by its three-digit decimal code
+    TLabel* Label3 = nullptr;        // "Desimal giriş", beside Edit2
+    TEdit* Edit3 = nullptr;          // a character by its two-digit hexadecimal code
+    TLabel* Label4 = nullptr;        // "Hex giriş", beside Edit3
+    TLabel* Label5 = nullptr;        // "Parity", over ComboBox3
+    TLabel* Label6 = nullptr;        // "Bit Sayısı", over ComboBox4
+    TComboBox* ComboBox3 = nullptr;  // the parity: none, even, odd ("Parity")
+    TComboBox* ComboBox4 = nullptr;  // the data bits, 8-5 ("Bit Sayısı")
+    TLabel* Label7 = nullptr;        // "Stop Biti", over ComboBox5
+    TComboBox* ComboBox5 = nullptr;  // the stop bits, 1 or 2 ("Stop Biti")
+    TCheckBox* CheckBox1 = nullptr;  // "Ekranı Kaydır": keeps the log to its newest 40 lines
 
     void Button2Click(TObject* Sender);
     void Button1Click(TObject* Sender);

@@ -1,9 +1,13 @@
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImage>
 #include <QLibraryInfo>
+#include <QPixmap>
 #include <QTranslator>
 #include <QWidget>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,6 +28,26 @@ std::string ProgramName(char** argv) {
         return slash ? slash + 1 : argv[0];
     }
     return "seriport";
+}
+
+// MAINICON as plain RGBA pixels (":/MAINICON.rgba", a square, 4 bytes a pixel, row by row)
+// where the program carries them, else as an image file (":/MAINICON.png"). The pixels need
+// no image decoder: the first image read loads the toolkit's image format plugins, and the
+// window cannot be shown before its icon is there.
+QIcon ProgramIcon() {
+    QFile pixels(QStringLiteral(":/MAINICON.rgba"));
+    if (pixels.open(QIODevice::ReadOnly)) {
+        const QByteArray rgba = pixels.readAll();
+        const int side = static_cast<int>(std::lround(std::sqrt(rgba.size() / 4.0)));
+        if (side > 0 && static_cast<qsizetype>(side) * side * 4 == rgba.size()) {
+            QImage image(side, side, QImage::Format_RGBA8888);
+            for (int y = 0; y < side; ++y)
+                std::memcpy(image.scanLine(y), rgba.constData() + y * side * 4,
+                            static_cast<std::size_t>(side) * 4);
+            return QIcon(QPixmap::fromImage(std::move(image)));
+        }
+    }
+    return QIcon(QStringLiteral(":/MAINICON.png"));
 }
 
 }  // namespace
@@ -57,7 +81,7 @@ void TApplication::Initialize(int& /*argc*/, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     // Every window carries the program's MAINICON, when the program links one in; the
     // desktop matches the windows to the entry named after the executable.
-    const QIcon icon(QStringLiteral(":/MAINICON.png"));
+    const QIcon icon = ProgramIcon();
     if (!icon.isNull()) QApplication::setWindowIcon(icon);
     QGuiApplication::setDesktopFileName(QCoreApplication::applicationName());
     initialized_ = true;

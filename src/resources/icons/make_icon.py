@@ -3,7 +3,8 @@
 
 Writes MAINICON.png (Linux, Qt resource, icon theme) and MAINICON.ico (Windows
 resource), both 32 x 32 with the same 16-colour palette, so the two builds show the
-very same picture. The other sizes of the icon theme are the same shapes sampled
+very same picture, and MAINICON.rgba, the same 32 x 32 pixels as plain R, G, B, A bytes,
+row by row: the window takes its icon from these, which needs no image decoder. The other sizes of the icon theme are the same shapes sampled
 finer, with smooth edges, and its scalable icon is the same shapes in SVG. Only the standard library is used, so the icon can be
 redrawn on any machine with Python 3.
 
@@ -231,6 +232,15 @@ def png_bytes(pixels):
             chunk(b"IEND", b""))
 
 
+def rgba_bytes(pixels):
+    """Straight RGBA, 4 bytes a pixel, the rows top to bottom; index 0 is transparent."""
+    out = bytearray()
+    for row in pixels:
+        for index in row:
+            out += bytes(4) if index == CLEAR else bytes(PALETTE[index]) + b"\xff"
+    return bytes(out)
+
+
 def rgba_png_bytes(rows):
     size = len(rows)
     raw = b"".join(b"\x00" + row for row in rows)
@@ -299,16 +309,20 @@ def main(argv):
     args = [a for a in argv if a != "--check"]
     out = Path(args[0]) if args else Path(__file__).resolve().parent
     pixels = draw()
-    png, ico = png_bytes(pixels), ico_bytes(pixels)
+    png, ico, rgba = png_bytes(pixels), ico_bytes(pixels), rgba_bytes(pixels)
     if not check:
         (out / "MAINICON.png").write_bytes(png)
         (out / "MAINICON.ico").write_bytes(ico)
+        (out / "MAINICON.rgba").write_bytes(rgba)
         return 0
     stale = []
     if png_content((out / "MAINICON.png").read_bytes()) != png_content(png):
         stale.append("MAINICON.png")
     if (out / "MAINICON.ico").read_bytes() != ico:
         stale.append("MAINICON.ico")
+    rgba_file = out / "MAINICON.rgba"
+    if not rgba_file.exists() or rgba_file.read_bytes() != rgba:
+        stale.append("MAINICON.rgba")
     for name in stale:
         print(f"{out / name} differs from what {Path(__file__).name} draws; run it again",
               file=sys.stderr)

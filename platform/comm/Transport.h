@@ -1,7 +1,8 @@
 // One open connection behind the control: a serial device, the built-in loopback, or a
-// serial port on another machine (rfc2217://, socket://, see NetworkTransport.h). Each kind is one
-// subclass; CreateTransport picks it from the device text. A transport never drops or reorders what
-// it is given to send, and keeps what it receives until it is read.
+// serial port on another machine (rfc2217://, socket://, see NetworkTransport.h). Each kind
+// is one subclass; CreateTransport picks it from the device text. A transport never drops or
+// reorders what it is given to send, and keeps what it receives until it is read. Bytes go
+// both ways as std::string (README.md, "Names and types").
 #pragma once
 
 #include <QObject>

@@ -1,6 +1,7 @@
 #include "platform/vcl/LogActions.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
@@ -9,7 +10,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 
-#include "platform/vcl/Forms.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/LogFormat.h"
 #include "platform/vcl/LogModel.h"
 #include "platform/vcl/LogView.h"
@@ -107,9 +108,12 @@ void LogActions::Saved(LogSave* save, const QString& error) {
     const QString what = save->Path();
     save->deleteLater();
     if (error.isEmpty()) return;
-    Application->MessageBox(
+    // Over the active window, or the log's own while it shows, as the application's boxes.
+    QWidget* parent = QApplication::activeWindow();
+    if (!parent && view_.window()->isVisible()) parent = view_.window();
+    ShowMessageBox(
         FromQString(QDir::toNativeSeparators(what) + QString::fromUtf8(" kaydedilemedi: ") + error),
-        "Hata"_ansi, MB_OK);
+        "Hata"_ansi, MB_OK, parent);
 }
 
 bool LogActions::Saving() const {

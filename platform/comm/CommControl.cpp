@@ -5,6 +5,7 @@
 #include <exception>
 #include <utility>
 
+#include "platform/comm/CreateTransport.h"
 #include "platform/comm/Errors.h"
 #include "platform/comm/PortMap.h"
 

@@ -6,8 +6,13 @@
 
 #include <QString>
 #include <QStringView>
+#include <chrono>
 
 namespace comm {
+
+// How long one try to reach a server may take, whatever stops it: the name, the connection or
+// the negotiation. Opening blocks like opening a local device, so the user waits no longer.
+inline constexpr std::chrono::milliseconds kNetworkOpenBound{3000};
 
 struct Endpoint {
     QString host;

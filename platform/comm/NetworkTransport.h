@@ -23,8 +23,6 @@
 
 namespace comm {
 
-inline constexpr std::chrono::milliseconds kNetworkOpenBound{3000};
-
 class NetworkTransport : public Transport {
     Q_OBJECT
 

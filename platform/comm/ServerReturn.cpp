@@ -3,7 +3,7 @@
 #include <QNetworkProxy>
 #include <algorithm>
 
-#include "platform/comm/NetworkTransport.h"
+#include "platform/comm/Endpoint.h"
 
 namespace comm {
 

@@ -5,10 +5,7 @@
 #include "platform/system/CodePage.h"
 
 #include "platform/comm/Errors.h"
-#include "platform/comm/LoopTransport.h"
 #include "platform/comm/OpenFailure.h"
-#include "platform/comm/RemoteTransports.h"
-#include "platform/comm/SerialTransport.h"
 
 namespace comm {
 
@@ -56,23 +53,6 @@ std::string Transport::TakeFront(std::string& buffer, qint64 maxBytes) {
     std::string head = buffer.substr(0, static_cast<std::size_t>(maxBytes));
     buffer.erase(0, static_cast<std::size_t>(maxBytes));
     return head;
-}
-
-std::unique_ptr<Transport> CreateTransport(const QString& device) {
-    const QString loop = QStringLiteral("loop://");
-    const QString cannot = QStringLiteral("Cannot open %1: ").arg(device);
-    // Checked first: a path may well contain "://" further on.
-    if (device.startsWith(u'/')) return std::make_unique<SerialTransport>(device);
-    if (device == loop) return std::make_unique<LoopTransport>();
-    if (device.startsWith(loop)) Raise(cannot + QStringLiteral("loop:// takes nothing after it"));
-    if (device.startsWith(QStringLiteral("rfc2217://")) ||
-        device.startsWith(QStringLiteral("socket://")))
-        return CreateRemoteTransport(device);
-    const qsizetype scheme = device.indexOf(QStringLiteral("://"));
-    if (scheme >= 0)
-        Raise(cannot + QStringLiteral("unknown scheme %1 (use a device path or loop://)")
-                           .arg(device.left(scheme + 3)));
-    Raise(cannot + QStringLiteral("not an absolute device path (use /dev/... or loop://)"));
 }
 
 }  // namespace comm

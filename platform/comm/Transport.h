@@ -96,11 +96,6 @@ class Transport : public QObject {
     QString device_;
 };
 
-// "loop://" gives the loopback; an absolute path a serial device; "rfc2217://HOST:PORT" and
-// "socket://HOST:PORT" a remote one; anything else, a malformed HOST:PORT included, raises
-// EOleException "Cannot open <device>: <why>".
-std::unique_ptr<Transport> CreateTransport(const QString& device);
-
 // Raises EOleException with a message built in Qt's text.
 [[noreturn]] void Raise(const QString& message);
 // Raises EOpenFailed: the message, and why in facts.

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <regex>
 
+#include "platform/comm/CreateTransport.h"
 #include "platform/comm/RemoteTransports.h"
 #include "platform/comm/Transport.h"
 #include "tests/comm/ControlFixture.h"

@@ -2,6 +2,7 @@
 #include <new>
 #include <string>
 
+#include "platform/vcl/LogAccessible.h"
 #include "platform/vcl/LogActions.h"
 #include "platform/vcl/LogModel.h"
 #include "platform/vcl/LogView.h"
@@ -48,6 +49,7 @@ class LogItems : public TStrings {
 
 TListBox::TListBox(TComponent* owner) : TWinControl(owner), model_(std::make_unique<TLogModel>()) {
     items_ = std::make_unique<LogItems>(*model_);
+    logaccess::InstallFactory();
     view_ = new LogView(*model_);
     new LogActions(*model_, *view_);  // the view's child
     AttachWidget(view_);

@@ -15,22 +15,6 @@ namespace {
 
 std::uint64_t linesMade = 0;
 
-std::function<void(QAccessibleEvent&)>& Listener() {
-    static std::function<void(QAccessibleEvent&)> listener;
-    return listener;
-}
-
-bool Listening() {
-    return Listener() || QAccessible::isActive();
-}
-
-void Send(QAccessibleEvent& event) {
-    if (Listener())
-        Listener()(event);
-    else
-        QAccessible::updateAccessibility(&event);
-}
-
 // One line of the log. It names its line by serial, so it stays that line while lines go
 // from the front, and stops being valid once its line has left the log.
 class LogLine : public QAccessibleInterface, public QAccessibleTableCellInterface {
@@ -229,82 +213,9 @@ std::uint64_t LinesMade() {
     return linesMade;
 }
 
-void SetListener(std::function<void(QAccessibleEvent&)> listener) {
-    Listener() = std::move(listener);
-}
-
-}  // namespace logaccess
-
-LogAnnouncer::LogAnnouncer(LogView& view) : view_(view) {
+void InstallFactory() {
     [[maybe_unused]] static const bool installed =
         (QAccessible::installFactory(MakeInterface), true);
 }
 
-void LogAnnouncer::Announce() {
-    Tell();
-}
-
-bool LogAnnouncer::Tell() {
-    if (!Listening()) {
-        told_ = false;
-        return false;
-    }
-    const TLogModel& model = *view_.Model();
-    const int count = model.Count();
-    const std::uint64_t first = model.Serial(0);
-    const std::uint64_t end = model.Serial(count);
-    const int row = view_.SelectedRow();
-    const std::uint64_t selected = row < 0 ? UINT64_MAX : model.Serial(row);
-    const bool told = std::exchange(told_, true);
-    const std::uint64_t oldFirst = std::exchange(first_, first);
-    const std::uint64_t oldEnd = std::exchange(end_, end);
-    const std::uint64_t oldSelected = std::exchange(selected_, selected);
-    // Assistive technology that has just come reads the log as it is.
-    if (!told) return false;
-
-    auto modelChange = [&](QAccessibleTableModelChangeEvent::ModelChangeType type, int from,
-                           int to) {
-        QAccessibleTableModelChangeEvent event(&view_, type);
-        event.setFirstRow(from);
-        event.setLastRow(to);
-        event.setFirstColumn(0);
-        event.setLastColumn(0);
-        Send(event);
-    };
-    // Lines only go from the front and come at the end; a line taken from inside renumbers
-    // all of them, so it reads as all gone and all new. Lines that came and went between two
-    // frames were never there for assistive technology.
-    const std::uint64_t gone = std::min(first, oldEnd) - oldFirst;
-    if (count == 0 && gone > 0) {
-        modelChange(QAccessibleTableModelChangeEvent::ModelReset, -1, -1);
-    } else if (gone > 0) {
-        modelChange(QAccessibleTableModelChangeEvent::RowsRemoved, 0, static_cast<int>(gone) - 1);
-    }
-    const std::uint64_t added = end - std::max(oldEnd, first);
-    if (added > 0)
-        modelChange(QAccessibleTableModelChangeEvent::RowsInserted, count - static_cast<int>(added),
-                    count - 1);
-
-    if (selected == oldSelected) return false;
-    auto send = [&](QAccessible::Event type, int child) {
-        QAccessibleEvent event(&view_, type);
-        event.setChild(child);
-        Send(event);
-    };
-    if (oldSelected != UINT64_MAX && oldSelected >= first && oldSelected < end)
-        send(QAccessible::SelectionRemove, static_cast<int>(oldSelected - first));
-    if (row < 0) return false;
-    send(QAccessible::Selection, row);
-    if (!view_.hasFocus()) return false;
-    send(QAccessible::Focus, row);
-    return true;
-}
-
-void LogAnnouncer::Focused() {
-    if (!Listening() || Tell()) return;
-    const int row = view_.SelectedRow();
-    if (row < 0) return;
-    QAccessibleEvent event(&view_, QAccessible::Focus);
-    event.setChild(row);
-    Send(event);
-}
+}  // namespace logaccess

@@ -1,23 +1,17 @@
 #include "platform/vcl/LogFormat.h"
 
 #include <QChar>
-#include <QDateTime>
 #include <QStringList>
 #include <array>
 #include <cstdio>
-#include <ctime>
 
 #include "platform/system/CodePage.h"
+#include "platform/vcl/LocalTime.h"
 #include "platform/vcl/LogModel.h"
 
 namespace logformat {
 
 namespace {
-
-struct Local {
-    int year, month, day, hour, minute, second;
-    int offsetMinutes;  // east of UTC
-};
 
 // Seconds and milliseconds, the milliseconds never negative.
 std::int64_t FloorSeconds(std::int64_t ms) {
@@ -26,33 +20,11 @@ std::int64_t FloorSeconds(std::int64_t ms) {
 
 // A saved log has a line per received chunk, many within the same second: the conversion,
 // which asks the time zone, is made once per second.
-Local LocalTime(std::int64_t seconds) {
+LocalTime CachedLocalTime(std::int64_t seconds) {
     thread_local std::int64_t cachedSecond = INT64_MIN;
-    thread_local Local cached{};
+    thread_local LocalTime cached{};
     if (seconds == cachedSecond) return cached;
-#if defined(Q_OS_UNIX)
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm{};
-    if (!localtime_r(&t, &tm)) return Local{1970, 1, 1, 0, 0, 0, 0};
-    cached = Local{tm.tm_year + 1900,
-                   tm.tm_mon + 1,
-                   tm.tm_mday,
-                   tm.tm_hour,
-                   tm.tm_min,
-                   tm.tm_sec,
-                   static_cast<int>(tm.tm_gmtoff / 60)};
-#else
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime);
-    const QDate date = local.date();
-    const QTime time = local.time();
-    cached = Local{date.year(),
-                   date.month(),
-                   date.day(),
-                   time.hour(),
-                   time.minute(),
-                   time.second(),
-                   local.offsetFromUtc() / 60};
-#endif
+    cached = ToLocalTime(seconds);
     cachedSecond = seconds;
     return cached;
 }
@@ -86,7 +58,7 @@ QChar Shown(unsigned char code) {
 
 QString ClockTime(std::int64_t ms) {
     const std::int64_t seconds = FloorSeconds(ms);
-    const Local t = LocalTime(seconds);
+    const LocalTime t = CachedLocalTime(seconds);
     return QString::asprintf("%02d:%02d:%02d.%03d", t.hour, t.minute, t.second,
                              static_cast<int>(ms - seconds * 1000));
 }
@@ -164,7 +136,7 @@ void AppendIsoTime(std::string& out, std::int64_t ms) {
     thread_local char zone[8];   // "+03:00"
     const std::int64_t seconds = FloorSeconds(ms);
     if (seconds != cachedSecond) {
-        const Local t = LocalTime(seconds);
+        const LocalTime t = CachedLocalTime(seconds);
         const int offset = t.offsetMinutes < 0 ? -t.offsetMinutes : t.offsetMinutes;
         std::snprintf(date, sizeof date, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day,
                       t.hour, t.minute, t.second);

@@ -8,11 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/vcl/FileSync.h"
 #include "platform/vcl/LogFormat.h"
-
-#if defined(Q_OS_UNIX)
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -127,10 +124,7 @@ class LogSave::Writer {
         }
         // A disk that is full or gone may only say so when the data goes out to it; the
         // rename waits for that, so a failure leaves the old file in place.
-#if defined(Q_OS_UNIX)
-        errno = 0;
-        if (::fsync(file.handle()) != 0 && errno != EINVAL) return Fail(Reason(errno, QString()));
-#endif
+        if (const int error = SyncFile(file.handle())) return Fail(Reason(error, QString()));
         errno = 0;
         if (!file.commit()) return Fail(Reason(errno, file.errorString()));
         finished_(QString());

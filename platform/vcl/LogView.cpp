@@ -169,7 +169,7 @@ void LogView::Refresh() {
     drawnEnd_ = endSerial;
     drawnSelected_ = selected;
     Pace();
-    announcer_.Announce();
+    announcer_.Announce(selected_);
     emit Refreshed();
 }
 
@@ -301,7 +301,7 @@ void LogView::mousePressEvent(QMouseEvent* event) {
         if (row >= 0) {
             selected_ = row;
             RedrawAll();
-            announcer_.Announce();
+            announcer_.Announce(selected_);
         }
     }
     QAbstractScrollArea::mousePressEvent(event);
@@ -359,14 +359,14 @@ void LogView::keyPressEvent(QKeyEvent* event) {
     Show(selected_);
     SyncBar();
     RedrawAll();
-    announcer_.Announce();
+    announcer_.Announce(selected_);
     event->accept();
 }
 
 void LogView::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
     RedrawAll();
-    announcer_.Focused();
+    announcer_.Focused(selected_);
 }
 
 void LogView::focusOutEvent(QFocusEvent* event) {
@@ -398,7 +398,7 @@ void LogView::contextMenuEvent(QContextMenuEvent* event) {
     if (row >= 0 && row != selected_) {
         selected_ = row;
         RedrawAll();
-        announcer_.Announce();
+        announcer_.Announce(selected_);
     }
     contextMenu(event->globalPos(), row);
 }

@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/vcl/LogAccessible.h"
+#include "platform/vcl/LogAnnouncer.h"
 #include "platform/vcl/LogLayout.h"
 #include "platform/vcl/Pacer.h"
 
@@ -133,5 +133,5 @@ class LogView : public QAbstractScrollArea {
     LogLayout layout_;
 
     // What assistive technology hears of the log's changes, once a frame.
-    LogAnnouncer announcer_{*this};
+    LogAnnouncer announcer_{*this, model_};
 };

@@ -182,7 +182,8 @@ TEST_F(VclListBox, AtASteadyTrickleTheLastLineReceivedIsDrawnByTheNextFrame) {
     clock.start();
     trickle.start();
     const qint64 steady = 3 * LogView::kSteady.count();
-    QTest::qWaitFor([&] { return clock.elapsed() > steady; }, static_cast<int>(steady) + 5000);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return clock.elapsed() > steady; }, static_cast<int>(steady) + 5000));
     trickle.stop();
     const std::chrono::milliseconds pace = View()->FrameInterval();
     EXPECT_GT(pace, LogView::kFrame) << "the pace follows the lines";

@@ -12,6 +12,7 @@
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/LogAccessible.h"
+#include "platform/vcl/LogAnnouncer.h"
 #include "platform/vcl/LogModel.h"
 #include "platform/vcl/LogView.h"
 #include "platform/vcl/StdCtrls.h"
@@ -39,7 +40,7 @@ class VclLogAccessible : public logtest::LogFormTest {
     // From now on, the test stands in for assistive technology.
     void Listen() {
         logaccess::SetListener([this](QAccessibleEvent& event) {
-            Heard heard{event.type(), event.child()};
+            Heard heard{event.type(), event.child(), {}, -1, -1, {}};
             if (event.type() == QAccessible::TableModelChanged) {
                 const auto& change = static_cast<QAccessibleTableModelChangeEvent&>(event);
                 heard.change = change.modelChangeType();

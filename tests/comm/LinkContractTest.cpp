@@ -370,8 +370,9 @@ TEST_P(FarEndGone, LeavesNothingSpinning) {
     const support::IdleUse idle = support::IdleFor(1s);
     EXPECT_LT(idle.cpuSeconds, 0.2);
     EXPECT_LE(idle.wakeups, row.wakeups);
-    if (row.closes)
+    if (row.closes) {
         EXPECT_EQ(ErrorOf([&] { Output("x"); }), "Operation valid only when the port is open");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -52,6 +52,8 @@ class LogView : public QAbstractScrollArea {
     int RowsShown() const;
     // The time between frames while the log keeps changing, as the pace is now.
     std::chrono::milliseconds FrameInterval() const { return frame_.Interval(); }
+    // No frame of the view or its scroll bar is still to come for what has changed.
+    bool FramesDone() const { return frame_.Idle() && barFrame_.Idle(); }
     // Where `row` is drawn in the viewport; empty when it is scrolled out of sight.
     QRect RowRect(int row) const;
     // The row under a viewport point, -1 for none.

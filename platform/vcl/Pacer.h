@@ -16,6 +16,8 @@ class Pacer {
     // From the next interval on.
     void SetInterval(std::chrono::milliseconds interval) { interval_ = interval; }
     std::chrono::milliseconds Interval() const { return interval_; }
+    // No work waits and no interval runs.
+    bool Idle() const { return !timer_.isActive(); }
 
   private:
     QTimer timer_;

@@ -47,13 +47,17 @@ class LogFormTest : public testing::Test {
         const QRect rect = View()->RowRect(row);
         return !rect.isEmpty() && View()->viewport()->rect().contains(rect);
     }
-    // Turns the event loop for a while: long enough for the view and its scroll bar to
-    // finish their frames.
-    static void Settle() {
+    // Turns the event loop for two frames at least, and on until the view and its scroll bar
+    // have no frame left to come, however late a loaded machine runs their timers.
+    void Settle() const {
         QElapsedTimer clock;
         clock.start();
         const auto frames = std::max(LogView::kFrame, LogView::kBarFrame).count();
-        while (clock.elapsed() < 2 * frames) QTest::qWait(5);
+        while (clock.elapsed() < 2 * frames || !View()->FramesDone()) {
+            QTest::qWait(5);
+            if (clock.elapsed() > 20 * frames) break;  // the test's own checks say what is wrong
+        }
+        QApplication::processEvents();  // the paint that the last frame asked for
     }
 
     TForm form_{nullptr};

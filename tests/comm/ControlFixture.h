@@ -17,6 +17,7 @@
 #include "platform/comm/CommControl.h"
 #include "platform/comm/PersistedState.h"
 #include "platform/system/CodePage.h"
+#include "tests/support/Pty.h"
 
 namespace commtest {
 
@@ -48,6 +49,19 @@ inline WideString Wide(const std::string& bytes) {
 }
 inline std::string Bytes(const Variant& value) {
     return WideToAnsi(value.AsWideString()).Bytes();
+}
+
+// What the far end of `pty` got from the control, at least `count` bytes unless 10 s pass,
+// pumping the event loop meanwhile (the control's output leaves from it).
+inline std::string ReadFromMaster(support::Pty& pty, std::size_t count) {
+    std::string got;
+    (void)QTest::qWaitFor(
+        [&] {
+            got += pty.ReadAvailable();
+            return got.size() >= count;
+        },
+        10000);
+    return got;
 }
 
 inline std::string AllByteValues() {

@@ -85,18 +85,7 @@ class PortKind : public commtest::ControlTest {
         else
             pty.CloseMaster();
     }
-    // What the far end got from the control, pumping the event loop meanwhile (the
-    // control's output leaves from it).
-    std::string ReadFromMaster(std::size_t count) {
-        std::string got;
-        (void)QTest::qWaitFor(
-            [&] {
-                got += pty.ReadAvailable();
-                return got.size() >= count;
-            },
-            10000);
-        return got;
-    }
+    std::string ReadFromMaster(std::size_t count) { return commtest::ReadFromMaster(pty, count); }
     std::string ReceiveThroughOnComm(std::size_t count) {
         std::string received;
         onComm = [&] { received += Input(); };

@@ -24,16 +24,7 @@ using namespace std::chrono_literals;
 
 class PtyTest : public commtest::ControlTest {
   protected:
-    std::string ReadFromMaster(std::size_t count) {
-        std::string got;
-        (void)QTest::qWaitFor(
-            [&] {
-                got += pty.ReadAvailable();
-                return got.size() >= count;
-            },
-            10000);
-        return got;
-    }
+    std::string ReadFromMaster(std::size_t count) { return commtest::ReadFromMaster(pty, count); }
 
     support::Pty pty;
     ScopedEnv env{"SERIPORT_COM1", pty.SlavePath()};

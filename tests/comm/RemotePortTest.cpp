@@ -28,18 +28,7 @@ using namespace std::chrono_literals;
 
 class RemoteTest : public commtest::ControlTest {
   protected:
-    // What the far end of the pty got from the control, pumping the event loop meanwhile
-    // (the control's output leaves from it).
-    std::string ReadFromMaster(std::size_t count) {
-        std::string got;
-        (void)QTest::qWaitFor(
-            [&] {
-                got += pty.ReadAvailable();
-                return got.size() >= count;
-            },
-            10000);
-        return got;
-    }
+    std::string ReadFromMaster(std::size_t count) { return commtest::ReadFromMaster(pty, count); }
     support::Pty pty;
 };
 

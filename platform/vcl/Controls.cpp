@@ -202,7 +202,8 @@ void TControl::SetParent(TWinControl* parent) {
     parent_ = parent;
     if (parent_) parent_->controls_.push_back(this);
     if (widget_) {
-        widget_->setParent(parent_ ? parent_->Widget() : nullptr);
+        QWidget* const parentWidget = parent_ ? parent_->Widget() : nullptr;
+        if (widget_->parentWidget() != parentWidget) widget_->setParent(parentWidget);
         ApplyGeometry();
         if (parent_) widget_->setVisible(visible_);
     }
@@ -211,6 +212,28 @@ void TControl::SetParent(TWinControl* parent) {
         if (widget_) ApplyPalette();
     }
     RememberAnchorDistances();
+}
+
+bool TControl::ReadFontProperty(const AnsiString& name, const TDfmValue& value, TFont& font) {
+    if (Is(name, "Font.Name")) {
+        font.Name = value.AsString();
+    } else if (Is(name, "Font.Height")) {
+        font.Height = value.AsInteger();
+    } else if (Is(name, "Font.Size")) {
+        // Points at 96 pixels per inch, as the layout is made for.
+        const int points = value.AsInteger(-1000, 1000);
+        font.Height = -(points * 96 + 36) / 72;
+    } else if (Is(name, "Font.Color")) {
+        font.Color = ColorValue(value);
+    } else if (Is(name, "Font.Style")) {
+        font.Style = value.AsSetOf<std::uint8_t>({{"fsBold", fsBold},
+                                                  {"fsItalic", fsItalic},
+                                                  {"fsUnderline", fsUnderline},
+                                                  {"fsStrikeOut", fsStrikeOut}});
+    } else {
+        return false;
+    }
+    return true;
 }
 
 void TControl::ReadProperty(const AnsiString& name, const TDfmValue& value, TReader& reader) {
@@ -225,30 +248,7 @@ void TControl::ReadProperty(const AnsiString& name, const TDfmValue& value, TRea
     } else if (Is(name, "Anchors")) {
         SetAnchors(value.AsSetOf<TAnchors>(
             {{"akLeft", akLeft}, {"akTop", akTop}, {"akRight", akRight}, {"akBottom", akBottom}}));
-    } else if (Is(name, "Font.Name")) {
-        TFont font = font_;
-        font.Name = value.AsString();
-        SetFont(font);
-    } else if (Is(name, "Font.Height")) {
-        TFont font = font_;
-        font.Height = value.AsInteger();
-        SetFont(font);
-    } else if (Is(name, "Font.Size")) {
-        // Points at 96 pixels per inch, as the layout is made for.
-        const int points = value.AsInteger(-1000, 1000);
-        TFont font = font_;
-        font.Height = -(points * 96 + 36) / 72;
-        SetFont(font);
-    } else if (Is(name, "Font.Color")) {
-        TFont font = font_;
-        font.Color = ColorValue(value);
-        SetFont(font);
-    } else if (Is(name, "Font.Style")) {
-        TFont font = font_;
-        font.Style = value.AsSetOf<std::uint8_t>({{"fsBold", fsBold},
-                                                  {"fsItalic", fsItalic},
-                                                  {"fsUnderline", fsUnderline},
-                                                  {"fsStrikeOut", fsStrikeOut}});
+    } else if (TFont font = font_; ReadFontProperty(name, value, font)) {
         SetFont(font);
     } else if (Is(name, "Font.Charset")) {
         // The code page is the system's whatever the layout says; the value is checked only.

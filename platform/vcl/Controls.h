@@ -57,6 +57,17 @@ class TControl : public TPersistentComponent {
     // The widget behind the control; null for a control that draws nothing at run time.
     QWidget* Widget() const { return widget_; }
 
+    // Where a widget made now is to go: set by a layout's reader while it creates a control
+    // on a parent, null otherwise. A widget made on its parent starts with the font it will
+    // keep; one moved there afterwards takes it as a change, and some widgets build parts
+    // of themselves again for it (a combo box its drop-down list, an edit field its text).
+    static QWidget* NewWidgetParent() { return newWidgetParent_; }
+    static void SetNewWidgetParent(QWidget* parent) { newWidgetParent_ = parent; }
+
+    // Applies a font property of a layout (Font.Name, Font.Height, ...) to `font`; false if
+    // `name` is none of them.
+    static bool ReadFontProperty(const AnsiString& name, const TDfmValue& value, TFont& font);
+
     void ReadProperty(const AnsiString& name, const TDfmValue& value, TReader& reader) override;
     // Gives the widget the font the layout set; while a layout is read, fonts wait for this.
     void Loaded() override;
@@ -84,6 +95,13 @@ class TControl : public TPersistentComponent {
         height_ = height;
     }
     virtual void FontChanged();
+    // Gives the widget now the font that waits for the end of the layout; false if none
+    // waits.
+    bool ApplyPendingFont() {
+        if (!fontPending_) return false;
+        ApplyFont();
+        return true;
+    }
     // Puts the widget where Left/Top/Width/Height say.
     virtual void ApplyGeometry();
     // Whether the widget is a window of its own; a control's widget is shown only inside
@@ -113,6 +131,7 @@ class TControl : public TPersistentComponent {
     TNotifyEvent onHintShow_;
     class HintWatcher;
     HintWatcher* hintWatcher_ = nullptr;
+    static inline QWidget* newWidgetParent_ = nullptr;
 };
 
 // A control that can hold the focus, with its place in the tab order of its parent.

@@ -35,7 +35,18 @@ void TFormReader::ReadProperties(TPersistentComponent& component, const TDfmObje
 
 void TFormReader::ReadChild(const TDfmObject& object, TPersistentComponent& enclosing,
                             Reading& reading) {
-    TComponent* component = CreateComponent(object.className, &reading.form);
+    // A control is made on the control that encloses it in the layout, where it stays.
+    struct NewWidgetParentScope {
+        QWidget* const previous = TControl::NewWidgetParent();
+        explicit NewWidgetParentScope(QWidget* parent) { TControl::SetNewWidgetParent(parent); }
+        ~NewWidgetParentScope() { TControl::SetNewWidgetParent(previous); }
+    };
+    const auto* enclosingWindow = dynamic_cast<const TWinControl*>(&enclosing);
+    TComponent* component;
+    {
+        const NewWidgetParentScope scope(enclosingWindow ? enclosingWindow->Widget() : nullptr);
+        component = CreateComponent(object.className, &reading.form);
+    }
     auto* persistent = dynamic_cast<TPersistentComponent*>(component);
     if (!persistent) {
         delete component;
@@ -61,11 +72,13 @@ void TFormReader::ReadChild(const TDfmObject& object, TPersistentComponent& encl
 }
 
 void TFormReader::Read(const TDfmObject& root, TWinControl& form,
-                       std::vector<TPersistentComponent*>& created) {
+                       std::vector<TPersistentComponent*>& created,
+                       const std::function<void()>& propertiesRead) {
     Reading reading{form, created, {}};
     for (int i = 0; i < form.ComponentCount(); ++i)
         reading.names.insert(form.Components(i)->Name().Bytes());
     if (!root.name.empty()) form.SetName(AnsiString(root.name));
     ReadProperties(form, root);
+    if (propertiesRead) propertiesRead();
     for (const TDfmObject& child : root.children) ReadChild(child, form, reading);
 }

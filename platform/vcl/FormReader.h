@@ -36,8 +36,10 @@ class TFormReader final : public TReader {
     // Reads the form's own properties from `root`, then its components in order. Every
     // component is appended to `created` as soon as it exists, marked as loading, so the
     // caller can end the loading whatever happens; Loaded is left to the caller.
+    // `propertiesRead` runs between the form's properties and its first component.
     void Read(const TDfmObject& root, TWinControl& form,
-              std::vector<TPersistentComponent*>& created);
+              std::vector<TPersistentComponent*>& created,
+              const std::function<void()>& propertiesRead = {});
 
     TNotifyEvent NotifyMethod(const TDfmValue& value) const override;
     TCloseEvent CloseMethod(const TDfmValue& value) const override;

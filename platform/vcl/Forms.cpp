@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/vcl/QtBridge.h"
+#include "platform/vcl/StdCtrls.h"
 
 namespace {
 
@@ -16,6 +17,48 @@ namespace {
 // Used only when a layout gives the outer size without the client size.
 constexpr int kFrameWidth = 8;
 constexpr int kFrameHeight = 27;
+
+// The texts a layout sizes in their font, read from the layout itself as the labels will
+// read them, so that the fit of a stand-in face, and with it every font, is known before the
+// first control is made (controls made in their final font build nothing for another).
+void LayoutSizedTexts(const TDfmObject& object, const TFont& enclosingFont,
+                      std::vector<TSizedText>& texts) {
+    for (const TDfmObject& child : object.children) {
+        TFont font = enclosingFont;
+        AnsiString caption;
+        int width = 0;
+        bool autoSize = true;
+        bool wordWrap = false;
+        for (const TDfmProperty& property : child.properties) {
+            const std::string& name = property.name;
+            const TDfmValue& value = property.value;
+            if (TControl::ReadFontProperty(AnsiString(name), value, font)) continue;
+            if (name == "ParentFont") {
+                if (value.AsBoolean()) font = enclosingFont;
+            } else if (name == "Caption") {
+                caption = value.AsString();
+            } else if (name == "Width") {
+                width = std::max(0, value.AsInteger());
+            } else if (name == "AutoSize") {
+                autoSize = value.AsBoolean();
+            } else if (name == "WordWrap") {
+                wordWrap = value.AsBoolean();
+            }
+        }
+        if (child.className == "TLabel" && TLabel::IsSizedCaption(caption, autoSize, wordWrap))
+            texts.push_back({std::move(caption), width, font});
+        LayoutSizedTexts(child, font, texts);
+    }
+}
+
+bool SameTexts(const std::vector<TSizedText>& a, const std::vector<TSizedText>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const TSizedText& x, const TSizedText& y) {
+                          return x.text == y.text && x.width == y.width &&
+                                 x.font.Name == y.font.Name && x.font.Height == y.font.Height &&
+                                 x.font.Color == y.font.Color && x.font.Style == y.font.Style;
+                      });
+}
 
 }  // namespace
 
@@ -212,9 +255,23 @@ void TForm::ReadLayout(std::string_view dfm) {
         }
     } scope{*this, created};
     SetLoading(true);
-    reader_.Read(root, *this, created);
-    // The texts the layout sized in its font tell how wide a stand-in face may be; the fonts
-    // wait for this until everything is read.
+    // The texts the layout sized in its font tell how wide a stand-in face may be. Read
+    // from the layout, they fit the faces before the first control is made, and the form
+    // takes its font then.
+    std::vector<TSizedText> expected;
+    bool fontApplied = false;
+    reader_.Read(root, *this, created, [&] {
+        try {
+            LayoutSizedTexts(root, Font(), expected);
+        } catch (const EReadError&) {
+            expected.clear();  // reading the controls says what is wrong
+        }
+        if (expected.empty()) return;
+        FitDialogFaces(expected);
+        fontApplied = ApplyPendingFont();
+    });
+    // The controls as read have the last word; where they sized other texts the fonts wait
+    // for their fit until everything is read.
     std::vector<TSizedText> sized;
     for (TPersistentComponent* component : created) {
         const auto* control = dynamic_cast<const TControl*>(component);
@@ -222,7 +279,10 @@ void TForm::ReadLayout(std::string_view dfm) {
         if (control && control->SizedText(text))
             sized.push_back({std::move(text), control->Width(), control->Font()});
     }
-    FitDialogFaces(sized);
+    if (!SameTexts(sized, expected)) {
+        FitDialogFaces(sized);
+        if (fontApplied) FontChanged();
+    }
     Loaded();
     for (TPersistentComponent* component : created) component->Loaded();
     for (TPersistentComponent* component : created) component->SetLoading(false);

@@ -69,7 +69,7 @@ class ComboItems : public TStrings {
 
 // --- TLabel ------------------------------------------------------------------------------
 
-TLabel::TLabel(TComponent* owner) : TControl(owner), label_(new QLabel) {
+TLabel::TLabel(TComponent* owner) : TControl(owner), label_(new QLabel(NewWidgetParent())) {
     label_->setTextFormat(Qt::PlainText);
     label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     AttachWidget(label_);
@@ -101,14 +101,17 @@ void TLabel::ReadProperty(const AnsiString& name, const TDfmValue& value, TReade
 }
 
 bool TLabel::SizedText(AnsiString& text) const {
-    // A caption with '&' is drawn without it where the class library underlines the next
-    // letter; its width says nothing certain about the text as drawn here.
-    const std::string& bytes = caption_.Bytes();
-    if (!autoSize_ || label_->wordWrap() || bytes.empty() ||
-        bytes.find_first_of("&\r\n") != std::string::npos)
-        return false;
+    if (!IsSizedCaption(caption_, autoSize_, label_->wordWrap())) return false;
     text = caption_;
     return true;
+}
+
+bool TLabel::IsSizedCaption(const AnsiString& caption, bool autoSize, bool wordWrap) {
+    // A caption with '&' is drawn without it where the class library underlines the next
+    // letter; its width says nothing certain about the text as drawn here.
+    const std::string& bytes = caption.Bytes();
+    return autoSize && !wordWrap && !bytes.empty() &&
+           bytes.find_first_of("&\r\n") == std::string::npos;
 }
 
 // --- TButton -----------------------------------------------------------------------------
@@ -119,6 +122,9 @@ namespace {
 // does that only as an auto-default button, which would also make it the default of a dialog
 // and press it on Enter in an edit field.
 class PushButton : public QPushButton {
+  public:
+    using QPushButton::QPushButton;
+
   protected:
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
@@ -130,7 +136,8 @@ class PushButton : public QPushButton {
 
 }  // namespace
 
-TButton::TButton(TComponent* owner) : TWinControl(owner), button_(new PushButton) {
+TButton::TButton(TComponent* owner)
+    : TWinControl(owner), button_(new PushButton(NewWidgetParent())) {
     button_->setAutoDefault(false);
     AttachWidget(button_);
     QObject::connect(button_, &QPushButton::clicked, button_, [this] {
@@ -170,7 +177,7 @@ void TButton::ReadProperty(const AnsiString& name, const TDfmValue& value, TRead
 
 // --- TEdit -------------------------------------------------------------------------------
 
-TEdit::TEdit(TComponent* owner) : TWinControl(owner), edit_(new QLineEdit) {
+TEdit::TEdit(TComponent* owner) : TWinControl(owner), edit_(new QLineEdit(NewWidgetParent())) {
     // The system's edit field has no length limit of its own; Qt's stops at 32767.
     edit_->setMaxLength(std::numeric_limits<int>::max());
     edit_->setValidator(new CodePageValidator(edit_));
@@ -210,7 +217,9 @@ void TEdit::ReadProperty(const AnsiString& name, const TDfmValue& value, TReader
 // --- TComboBox ---------------------------------------------------------------------------
 
 TComboBox::TComboBox(TComponent* owner)
-    : TWinControl(owner), combo_(new QComboBox), items_(std::make_unique<ComboItems>(combo_)) {
+    : TWinControl(owner),
+      combo_(new QComboBox(NewWidgetParent())),
+      items_(std::make_unique<ComboItems>(combo_)) {
     // csDropDown, the class library's default. One made while its owner reads a layout takes
     // its style from there once all is read: an editable list builds an edit field, with its
     // own style, font and validator, that a csDropDownList list would only throw away.
@@ -291,7 +300,8 @@ void TComboBox::ReadProperty(const AnsiString& name, const TDfmValue& value, TRe
 
 // --- TCheckBox ---------------------------------------------------------------------------
 
-TCheckBox::TCheckBox(TComponent* owner) : TWinControl(owner), check_(new QCheckBox) {
+TCheckBox::TCheckBox(TComponent* owner)
+    : TWinControl(owner), check_(new QCheckBox(NewWidgetParent())) {
     AttachWidget(check_);
     // Every change of state, the user's or the program's, as the class library raises it.
     QObject::connect(check_, &QCheckBox::toggled, check_, [this] {

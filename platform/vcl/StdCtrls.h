@@ -28,6 +28,8 @@ class TLabel : public TControl {
     void ReadProperty(const AnsiString& name, const TDfmValue& value, TReader& reader) override;
     // An auto-sized label on one line is as wide as its caption.
     bool SizedText(AnsiString& text) const override;
+    // Whether a label with this caption, AutoSize and WordWrap is as wide as its caption.
+    static bool IsSizedCaption(const AnsiString& caption, bool autoSize, bool wordWrap);
 
   private:
     QLabel* label_;

@@ -18,6 +18,7 @@ CommControl::CommControl(const PersistedState& state) : state_(state) {
 }
 
 CommControl::~CommControl() {
+    ++calls_;
     close();
 }
 
@@ -26,6 +27,7 @@ void CommControl::Advise(EventSink sink) {
 }
 
 Variant CommControl::GetProperty(DispId id) {
+    const InCall call(calls_);
     switch (id) {
         case kDispCommPort:
             return Variant(static_cast<std::int16_t>(state_.commPort));
@@ -45,6 +47,7 @@ Variant CommControl::GetProperty(DispId id) {
 }
 
 void CommControl::PutProperty(DispId id, const Variant& value) {
+    const InCall call(calls_);
     switch (id) {
         case kDispCommPort:
             return putCommPort(value);
@@ -119,6 +122,7 @@ void CommControl::putOutput(const Variant& value) {
 Variant CommControl::getInput() {
     if (waiting()) return Variant(AnsiString());
     std::string bytes = openTransport().read(state_.inputLen);
+    taken_ += static_cast<qint64>(bytes.size());
     if (capture_) capture_->Append(bytes);
     if (state_.nullDiscard) std::erase(bytes, '\0');
     return Variant(AnsiString(std::move(bytes)));
@@ -142,7 +146,7 @@ TransportConfig CommControl::config() const {
 }
 
 void CommControl::attach(std::unique_ptr<Transport> transport) {
-    connect(transport.get(), &Transport::readyRead, this, &CommControl::onReadyRead);
+    connect(transport.get(), &Transport::readyRead, this, [this] { onReadyRead(Direct); });
     connect(transport.get(), &Transport::lost, this, &CommControl::onLost);
     transport_ = std::move(transport);
 }
@@ -157,7 +161,11 @@ void CommControl::close() {
     // Closing may still read and fail; nothing of that is news to anyone now.
     disconnect(transport_.get(), nullptr, this, nullptr);
     transport_->close(kCloseDrainBound);
-    transport_.reset();
+    // A handler raised from inside the transport's own signal may close the port.
+    if (inTransportSignal_)
+        transport_.release()->deleteLater();
+    else
+        transport_.reset();
 }
 
 void CommControl::captureUnread() {
@@ -168,7 +176,7 @@ void CommControl::captureUnread() {
 void CommControl::onLost() {
     draining_ = true;
     if (dataWaiting())
-        onReadyRead();
+        onReadyRead(Queued);
     else
         afterLoss();
 }
@@ -222,12 +230,17 @@ bool CommControl::dataWaiting() const {
     return isOpen() && state_.rThreshold > 0 && transport_->bytesAvailable() >= state_.rThreshold;
 }
 
-void CommControl::onReadyRead() {
+void CommControl::onReadyRead(Delivery delivery) {
     if (deliveryQueued_ || gather_.isActive() || resuming_) return;
     const auto since = std::chrono::steady_clock::now() - lastDelivery_;
     if (since >= kGather) {
-        // Quiet until now: no one waits for more.
-        queueDelivery();
+        // Quiet until now: no one waits for more. A read the event loop reported is handed on
+        // in the same turn, without a posted event (and the wake-up that posting costs); one
+        // that comes from inside a property call, or while a handler runs, waits for the loop.
+        if (delivery == Direct && calls_ == 0 && !inHandler_)
+            deliverInSignal();
+        else
+            queueDelivery();
         return;
     }
     // More, soon after the last delivery: take in the rest of the gathering time with it. A
@@ -242,7 +255,12 @@ void CommControl::gatherEnded() {
     resuming_ = true;
     transport_->resumeReading();
     resuming_ = false;
-    if (dataWaiting() || draining_) queueDelivery();
+    if (!dataWaiting() && !draining_) return;
+    // The timer's own turn of the loop is as good as the next one.
+    if (deliveryQueued_ || calls_ > 0 || inHandler_)
+        queueDelivery();
+    else
+        deliver();
 }
 
 void CommControl::queueDelivery() {
@@ -250,6 +268,13 @@ void CommControl::queueDelivery() {
     if (deliveryQueued_) return;
     deliveryQueued_ = true;
     QMetaObject::invokeMethod(this, &CommControl::deliver, Qt::QueuedConnection);
+}
+
+void CommControl::deliverInSignal() {
+    const QPointer<CommControl> alive(this);
+    inTransportSignal_ = true;
+    deliver();
+    if (alive) inTransportSignal_ = false;
 }
 
 void CommControl::deliver() {
@@ -265,6 +290,8 @@ void CommControl::deliver() {
     commEvent_ = kComEvReceive;
     lastDelivery_ = std::chrono::steady_clock::now();
     lastDeliverySize_ = transport_->bytesAvailable();
+    const Transport* offered = transport_.get();
+    taken_ = 0;
     inHandler_ = true;
     const QPointer<CommControl> alive(this);
     try {
@@ -278,8 +305,13 @@ void CommControl::deliver() {
     }
     if (!alive) return;
     inHandler_ = false;
+    // Inside the transport's signal, what the transport read while the handler ran (a modal
+    // box's event loop) raised no signal of its own: the count tells.
+    if (inTransportSignal_ && transport_.get() == offered &&
+        transport_->bytesAvailable() + taken_ > lastDeliverySize_)
+        arrivedDuringHandler_ = true;
     if (std::exchange(arrivedDuringHandler_, false) && dataWaiting())
-        onReadyRead();
+        onReadyRead(Queued);
     else if (draining_)
         afterLoss();
 }

@@ -99,9 +99,12 @@ class CommControl final : public QObject, public IOleControl {
     // What the transport still holds goes to the recording before the transport goes.
     void captureUnread();
 
-    void onReadyRead();
+    // Direct: the transport's own signal, which the event loop raised.
+    enum Delivery { Direct, Queued };
+    void onReadyRead(Delivery delivery);
     void queueDelivery();
     void gatherEnded();
+    void deliverInSignal();
     void deliver();
     bool dataWaiting() const;
 
@@ -117,6 +120,20 @@ class CommControl final : public QObject, public IOleControl {
     EventSink sink_;
     std::int16_t commEvent_ = 0;
     bool deliveryQueued_ = false;
+    // Property calls under way (and the destructor): readyRead from inside one waits for the
+    // event loop.
+    int calls_ = 0;
+    struct InCall {
+        explicit InCall(int& depth) : depth_(depth) { ++depth_; }
+        ~InCall() { --depth_; }
+        InCall(const InCall&) = delete;
+        InCall& operator=(const InCall&) = delete;
+        int& depth_;
+    };
+    // OnComm is being raised from inside the transport's readyRead.
+    bool inTransportSignal_ = false;
+    // What the handler read through Input during this delivery.
+    qint64 taken_ = 0;
     bool inHandler_ = false;
     bool arrivedDuringHandler_ = false;
     bool draining_ = false;

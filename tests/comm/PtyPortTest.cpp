@@ -117,6 +117,88 @@ TEST_F(PtyTest, ATrickleOfSingleBytesIsGatheredAndNothingIsLost) {
     EXPECT_LT(events, static_cast<int>(sent.size()) / 4) << events << " notifications";
 }
 
+// OnComm for a read of a real device is raised inside the port's own notification; what a
+// handler does there must work as it does from a posted event.
+TEST_F(PtyTest, HandlerRunningANestedLoopIsRaisedAgainForWhatCameMeanwhile) {
+    struct Row {
+        const char* name;
+        bool readsFirst;  // the first handler takes what it was told of before its modal loop
+        const char* expected;
+    };
+    for (const Row& row :
+         {Row{"reads first", true, "more"}, Row{"reads later", false, "firstmore"}}) {
+        SCOPED_TRACE(row.name);
+        Create(comm::PersistedState());
+        SetPortOpen(true);
+        int depth = 0;
+        int deepest = 0;
+        std::string received;
+        onComm = [&] {
+            deepest = std::max(deepest, ++depth);
+            if (events == 1) {
+                if (row.readsFirst) {
+                    EXPECT_EQ(Input(), "first");
+                }
+                // What a modal message box does: the port reads on while the first
+                // notification is still being handled, and nothing signals that again.
+                ASSERT_EQ(pty.Write("more"), 4u);
+                (void)QTest::qWaitFor([] { return false; }, 300);
+            } else {
+                received += Input();
+            }
+            --depth;
+        };
+        ASSERT_EQ(pty.Write("first"), 5u);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return events >= 2; }, 5000))
+            << "what came during the handler must raise OnComm once it has returned";
+        EXPECT_EQ(deepest, 1);
+        EXPECT_EQ(received, row.expected);
+        SetPortOpen(false);
+    }
+}
+
+TEST_F(PtyTest, HandlerMayCloseOrDropThePortItIsToldAbout) {
+    struct Row {
+        const char* name;
+        bool dropControl;  // the handler's window goes, and the control with it
+        bool gathered;     // told of a read that came soon after the last one was reported
+    };
+    for (const Row& row :
+         {Row{"closes the port", false, false}, Row{"drops the control", true, false},
+          Row{"closes the port, gathered", false, true},
+          Row{"drops the control, gathered", true, true}}) {
+        SCOPED_TRACE(row.name);
+        Create(comm::PersistedState());
+        SetPortOpen(true);
+        const int last = row.gathered ? 2 : 1;
+        onComm = [&] {
+            if (events < last) {
+                // More at once: it waits for the end of the gathering time.
+                EXPECT_EQ(Input(), "first");
+                ASSERT_EQ(pty.Write("bye"), 3u);
+                return;
+            }
+            if (row.dropControl)
+                control.reset();
+            else
+                SetPortOpen(false);
+        };
+        ASSERT_EQ(pty.Write(row.gathered ? "first" : "bye"), row.gathered ? 5u : 3u);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return events >= last && !pty.SlaveOpen(); }, 5000));
+        Settle();  // the port's deferred deletion
+        EXPECT_EQ(events, last);
+        onComm = nullptr;
+        if (row.dropControl) continue;
+        EXPECT_FALSE(PortOpen());
+        // The same device opens again and reports again.
+        SetPortOpen(true);
+        ASSERT_EQ(pty.Write("again"), 5u);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return events > last; }, 5000));
+        EXPECT_EQ(Input(), "again");
+        SetPortOpen(false);
+    }
+}
+
 TEST_F(PtyTest, WhatArrivedBeforeTheHangUpIsStillDelivered) {
     std::string received;
     onComm = [&] {

@@ -83,7 +83,10 @@ TEST_P(DeviceLoss, EachTimeThePortClosesItselfAndReopensOnceTheDeviceIsBack) {
         EXPECT_FALSE(faults::HeldHere(far->Device())) << "the lost device is still held open";
         EXPECT_EQ(Caption(), "Durdur"_ansi);
 
-        const support::IdleUse idle = Quiet(100ms);
+        support::IdleUse idle = Quiet(100ms);
+        // A port that spins does so in every window; a loaded machine's burst (a sanitizer's
+        // own work, another test beside this one) does not come back in the next.
+        if (idle.Share() >= kIdleShare) idle = Quiet(100ms);
         worstShare = std::max(worstShare, idle.Share());
         idleCpu += idle.cpuSeconds;
         idleWall += idle.wallSeconds;

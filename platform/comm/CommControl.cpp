@@ -237,7 +237,7 @@ void CommControl::onReadyRead(Delivery delivery) {
         // Quiet until now: no one waits for more. A read the event loop reported is handed on
         // in the same turn, without a posted event (and the wake-up that posting costs); one
         // that comes from inside a property call, or while a handler runs, waits for the loop.
-        if (delivery == Direct && calls_ == 0 && !inHandler_)
+        if (delivery == Direct && mayRaiseNow())
             deliverInSignal();
         else
             queueDelivery();
@@ -257,7 +257,7 @@ void CommControl::gatherEnded() {
     resuming_ = false;
     if (!dataWaiting() && !draining_) return;
     // The timer's own turn of the loop is as good as the next one.
-    if (deliveryQueued_ || calls_ > 0 || inHandler_)
+    if (deliveryQueued_ || !mayRaiseNow())
         queueDelivery();
     else
         deliver();

@@ -107,6 +107,8 @@ class CommControl final : public QObject, public IOleControl {
     void deliverInSignal();
     void deliver();
     bool dataWaiting() const;
+    // No property call and no handler is under way: OnComm may be raised in this turn.
+    bool mayRaiseNow() const { return calls_ == 0 && !inHandler_; }
 
     PersistedState state_;
     std::unique_ptr<Transport> transport_;

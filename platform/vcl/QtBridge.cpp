@@ -80,18 +80,31 @@ bool IsDialogFace(const AnsiString& name) {
     return face && face->dialogFont;
 }
 
+// Whether a face of exactly this name is installed. QFontDatabase::hasFamily first asks
+// fontconfig what the name stands for, a substitution through every rule, whose answer for an
+// installed face is the face itself; a stand-in is looked for by its own name only.
+bool HasFace(QLatin1String name) {
+    const QStringList families = QFontDatabase::families();
+    return std::any_of(families.begin(), families.end(), [name](const QString& family) {
+        // A face that more than one foundry makes is listed as "Face [Foundry]".
+        const qsizetype foundry = family.indexOf(QLatin1String(" ["));
+        return QStringView(family)
+                   .left(foundry < 0 ? family.size() : foundry)
+                   .compare(name, Qt::CaseInsensitive) == 0;
+    });
+}
+
 QString ResolveFamily(const QString& requested) {
     const bool windowsFace = FindWindowsFace(requested) != nullptr;
     if (!windowsFace && QFontDatabase::hasFamily(requested)) return requested;
     if (windowsFace || requested.isEmpty()) {
         // Liberation Sans has the metrics of Arial, close to the Windows dialog font at
         // 8 points; without it, the desktop's own sans face.
-        if (QFontDatabase::hasFamily(QStringLiteral("Liberation Sans")))
-            return QStringLiteral("Liberation Sans");
+        if (HasFace(QLatin1String("Liberation Sans"))) return QStringLiteral("Liberation Sans");
         return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     }
     if (requested.compare(QLatin1String("Courier New"), Qt::CaseInsensitive) == 0 &&
-        QFontDatabase::hasFamily(QStringLiteral("Liberation Mono")))
+        HasFace(QLatin1String("Liberation Mono")))
         return QStringLiteral("Liberation Mono");
     return requested;  // the font system finds the nearest it has
 }

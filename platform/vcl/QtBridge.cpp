@@ -139,6 +139,10 @@ int PixelSize(const TFont& font) {
     return pixels > 0 ? pixels : 11;
 }
 
+// Liberation Sans, the usual stand-in, has Arial's widths, about 7 % more than the dialog
+// font's for the same texts; with 5 % to spare that asks for 88 %.
+constexpr int kUsualDialogStretch = 88;
+
 // The stretch at which the texts the layout sized fit their widths with 5 % to spare, scaled
 // to this pixel height; never below 70 %. Without such texts, the face as it is.
 int DialogStretch(const QString& family, int pixels) {
@@ -149,7 +153,9 @@ int DialogStretch(const QString& family, int pixels) {
     for (const DialogText& sample : dialogTexts)
         room += static_cast<double>(sample.width) * pixels / sample.pixels;
     const int target = static_cast<int>(room * 95 / 100);
+    std::map<int, int> widths;
     auto widthAt = [&](int stretch) {
+        if (const auto it = widths.find(stretch); it != widths.end()) return it->second;
         QFont f(family);
         f.setPixelSize(pixels);
         f.setStretch(stretch);
@@ -157,17 +163,19 @@ int DialogStretch(const QString& family, int pixels) {
         int width = 0;
         for (const DialogText& sample : dialogTexts)
             width += metrics.horizontalAdvance(sample.text);
+        widths.emplace(stretch, width);
         return width;
     };
-    // Widths shrink about in proportion to the stretch, so the first guess is nearly always
-    // right; each stretch tried costs a font engine, and start-up waits for them.
-    const int natural = widthAt(100);
-    int stretch = 100;
-    if (natural > target) {
-        stretch = std::clamp(100 * target / natural / 2 * 2, 70, 98);
-        while (stretch > 70 && widthAt(stretch) > target) stretch -= 2;       // still too wide
-        while (stretch < 98 && widthAt(stretch + 2) <= target) stretch += 2;  // room to spare
-    }
+    // Widths grow with the stretch, so the fit is the widest even stretch whose width fits
+    // (or the narrowest allowed). Each stretch tried costs a font engine, and start-up waits
+    // for them: the search starts where the usual stand-in lands, and from there widths
+    // change about in proportion, so one step reaches the fit or its neighbour, and the walk
+    // makes sure of it. Where the start is the fit, only it and the next are measured, and
+    // the first of them is the engine every control then draws with.
+    int stretch = kUsualDialogStretch;
+    stretch = std::clamp(stretch * target / std::max(1, widthAt(stretch)) / 2 * 2, 70, 100);
+    while (stretch > 70 && widthAt(stretch) > target) stretch -= 2;        // still too wide
+    while (stretch < 100 && widthAt(stretch + 2) <= target) stretch += 2;  // room to spare
     dialogStretches[key] = stretch;
     return stretch;
 }

@@ -199,6 +199,52 @@ TEST(VclFont, TheFitFollowsTheLayoutsOwnLabels) {
     EXPECT_EQ(again.Window()->font().stretch(), narrow.Window()->font().stretch());
 }
 
+// Whatever stretch the search starts from, the fit is the widest even stretch from 70 % to
+// 100 % at which the sized texts, together, take at most 95 % of the room the layout gave
+// them: the next stretch up would not fit, and the narrowest is taken where none fits.
+TEST(VclFont, TheFitIsTheWidestStretchThatFits) {
+    if (!QFontDatabase::hasFamily("Liberation Sans"))
+        GTEST_SKIP() << "fonts-liberation is not installed; the default sans face is used";
+    const struct {
+        const char* name;
+        int percent;  // of the widths the dialog font gave the labels
+    } rows[] = {
+        {"the layout's own widths", 100},
+        {"a little narrower", 97},
+        {"a little wider", 104},
+        {"wider, near the face's own width", 110},
+        {"narrower, far below the start", 80},
+        {"too narrow for any stretch", 50},
+    };
+    for (const auto& row : rows) {
+        std::vector<SizedLabel> labels = kDialogLabels;
+        int room = 0;
+        for (SizedLabel& label : labels) room += label.width = label.width * row.percent / 100;
+        const TTestForm form(LabelsLayout(labels, 1));
+        const QFont font = form.Window()->font();
+        auto widthAt = [&](int stretch) {
+            QFont f = font;
+            f.setStretch(stretch);
+            const QFontMetrics metrics(f);
+            int width = 0;
+            for (const SizedLabel& label : labels)
+                width += metrics.horizontalAdvance(QString::fromUtf8(label.caption));
+            return width;
+        };
+        const int target = room * 95 / 100;
+        const int stretch = font.stretch();
+        EXPECT_GE(stretch, 70) << row.name;
+        EXPECT_LE(stretch, 100) << row.name;
+        EXPECT_EQ(stretch % 2, 0) << row.name;
+        if (stretch > 70) {
+            EXPECT_LE(widthAt(stretch), target) << row.name << " at " << stretch;
+        }
+        if (stretch < 100) {
+            EXPECT_GT(widthAt(stretch + 2), target) << row.name << " at " << stretch;
+        }
+    }
+}
+
 TEST(VclFont, OwnFontOverridesTheFormsAndParentFontFollowsIt) {
     TTestForm form(kAnchored);
     TCheckBox* check = new TCheckBox(&form);

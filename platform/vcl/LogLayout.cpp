@@ -31,8 +31,9 @@ const std::vector<LogLayout::Glyph>& LogLayout::GlyphsFor(QChar c) {
     };
     auto glyphIn = [&](const QRawFont& raw, quint32 index) {
         const QList<QPointF> advance = raw.advancesForGlyphIndexes(QList<quint32>{index});
-        return Glyph{faceOf(raw), index, advance.isEmpty() ? 0.0 : advance[0].x(),
-                     !raw.boundingRect(index).isEmpty()};
+        const QRectF box = raw.boundingRect(index);
+        return Glyph{faceOf(raw),    index,      advance.isEmpty() ? 0.0 : advance[0].x(),
+                     !box.isEmpty(), -box.top(), box.bottom()};
     };
     // A copy: faceOf may grow faces_ under a reference.
     const QRawFont face = faces_.front();
@@ -66,8 +67,8 @@ const std::vector<LogLayout::Glyph>& LogLayout::GlyphsFor(QChar c) {
     return glyphs_.emplace(c.unicode(), std::move(glyphs)).first->second;
 }
 
-const std::vector<QGlyphRun>& LogLayout::Runs(std::uint64_t serial, const std::string& line,
-                                              std::size_t limit, const QFont& font, int width) {
+const LogLayout::Row& LogLayout::Runs(std::uint64_t serial, const std::string& line,
+                                      std::size_t limit, const QFont& font, int width) {
     const bool newFont = faces_.empty() || font != font_;
     if (newFont || width != width_ || rows_.size() > kKept) {
         rows_.clear();
@@ -78,7 +79,7 @@ const std::vector<QGlyphRun>& LogLayout::Runs(std::uint64_t serial, const std::s
     if (found != rows_.end()) return found->second;
 
     const QString shown = TLogModel::DisplayText(line, limit);
-    std::vector<QGlyphRun> runs;
+    Row row;
     QList<quint32> indexes;
     QList<QPointF> positions;
     int face = -1;
@@ -88,7 +89,7 @@ const std::vector<QGlyphRun>& LogLayout::Runs(std::uint64_t serial, const std::s
         run.setRawFont(faces_[static_cast<std::size_t>(face)]);
         run.setGlyphIndexes(indexes);
         run.setPositions(positions);
-        runs.push_back(std::move(run));
+        row.runs.push_back(std::move(run));
         indexes.clear();
         positions.clear();
     };
@@ -104,10 +105,12 @@ const std::vector<QGlyphRun>& LogLayout::Runs(std::uint64_t serial, const std::s
             if (glyph.ink) {
                 indexes.append(glyph.index);
                 positions.append(QPointF(x, 0));
+                row.above = std::max(row.above, glyph.above);
+                row.below = std::max(row.below, glyph.below);
             }
             x += glyph.advance;
         }
     }
     endRun();
-    return rows_.emplace(serial, std::move(runs)).first->second;
+    return rows_.emplace(serial, std::move(row)).first->second;
 }

@@ -18,10 +18,16 @@
 
 class LogLayout {
   public:
+    struct Row {
+        std::vector<QGlyphRun> runs;
+        // How far the ink of the glyphs reaches above and below the baseline, in pixels.
+        qreal above = 0;
+        qreal below = 0;
+    };
     // The glyphs of `line` (the line `serial` names, at most `limit` of its characters) that
     // start within `width`, in runs of one face each.
-    const std::vector<QGlyphRun>& Runs(std::uint64_t serial, const std::string& line,
-                                       std::size_t limit, const QFont& font, int width);
+    const Row& Runs(std::uint64_t serial, const std::string& line, std::size_t limit,
+                    const QFont& font, int width);
     // Where the text of a row drawn in `rect` stands, in the font last laid out.
     QPointF Baseline(const QRect& rect) const;
     // The lines' texts changed: no laid-out row is right any more.
@@ -34,6 +40,8 @@ class LogLayout {
         quint32 index;
         qreal advance;
         bool ink;
+        qreal above;  // of the ink box, from the baseline
+        qreal below;
     };
     // What a character is drawn as: its glyph, or for a control character's symbol that no
     // face has, the glyphs of its caret form.
@@ -43,7 +51,7 @@ class LogLayout {
     // The rows are fewer than the lines a long log scrolls through; a view shows a few
     // dozen rows, and beyond this many the oldest are not worth keeping.
     static constexpr std::size_t kKept = 1024;
-    std::unordered_map<std::uint64_t, std::vector<QGlyphRun>> rows_;
+    std::unordered_map<std::uint64_t, Row> rows_;
     QFont font_;
     int width_ = -1;
     // The font's face first, then the faces that had characters it lacks.

@@ -14,6 +14,7 @@
 #include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/vcl/LogModel.h"
 
@@ -27,7 +28,8 @@ LogView::LogView(TLogModel& model, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setBackgroundRole(QPalette::Base);
-    viewport()->setAutoFillBackground(true);
+    // Every pixel of a paint event is drawn by paintEvent, backgrounds too.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     verticalScrollBar()->setSingleStep(1);
 
     // A press or a key on a bar that lags would move the view from where the bar was.
@@ -245,50 +247,84 @@ bool LogView::eventFilter(QObject* watched, QEvent* event) {
     return QAbstractScrollArea::eventFilter(watched, event);
 }
 
+// A frame's rows are drawn in passes, so that what every row needs costs once a frame: the
+// backgrounds, then the text inside one clip for the whole text column, then the focus frame.
+// A clip of its own for each row would make the toolkit build the clip's spans again for
+// every row whose last glyph the column cuts, which is nearly every row of received data; a
+// row gets one only when its ink reaches beyond the row's top or bottom. The backgrounds are
+// filled row by row rather than all at once: the toolkit splits a fill that tall across the
+// threads of its pool, and waking them costs more than the fill.
 void LogView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const int height = RowHeight();
     const QRect area = event->rect();
     const int width = viewport()->width();
-    for (int row = TopRow() + area.top() / height, y = (area.top() / height) * height;
-         row < model_.Count() && y <= area.bottom(); ++row, y += height)
-        DrawRow(painter, row, QRect(0, y, width, height));
-}
+    const int top = TopRow();
+    const int firstSlot = area.top() / height;
+    const int end = std::min(model_.Count(), top + area.bottom() / height + 1);
+    const int firstRow = top + firstSlot;
+    auto rectOf = [&](int row) { return QRect(0, (row - top) * height, width, height); };
 
-void LogView::DrawRow(QPainter& painter, int row, const QRect& rect) {
     QStyleOptionViewItem option;
     option.initFrom(this);
-    option.rect = rect;
     option.font = font();
     option.showDecorationSelected = true;
     option.viewItemPosition = QStyleOptionViewItem::OnlyOne;
     option.state &= ~QStyle::State_HasFocus;
-    const bool selected = row == selected_;
-    if (selected) {
-        option.state |= QStyle::State_Selected;
-        if (hasFocus()) option.state |= QStyle::State_HasFocus;
-    }
-    QStyle* s = style();
-    s->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, &painter, this);
-
     const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
                                        : (option.state & QStyle::State_Active) ? QPalette::Normal
                                                                                : QPalette::Inactive;
-    const int margin = s->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-    const QRect text = rect.adjusted(margin, 0, -margin, 0);
-    const std::vector<QGlyphRun>& runs = layout_.Runs(
-        model_.Serial(row), model_.Line(row), model_.DisplayLimit(), option.font, text.width());
-    painter.save();
-    painter.setPen(
-        option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-    painter.setClipRect(text);
-    const QPointF baseline = layout_.Baseline(text);
-    for (const QGlyphRun& run : runs) painter.drawGlyphRun(baseline, run);
-    painter.restore();
+    QStyle* s = style();
+    QStyleOptionViewItem chosen = option;
+    chosen.state |= QStyle::State_Selected;
+    if (hasFocus()) chosen.state |= QStyle::State_HasFocus;
 
-    if (option.state & QStyle::State_HasFocus) {
+    const QBrush base = viewport()->palette().brush(viewport()->backgroundRole());
+    for (int row = firstRow; row < end; ++row) {
+        const QRect rect = rectOf(row);
+        painter.fillRect(rect, base);
+        if (row == selected_) {
+            chosen.rect = rect;
+            s->drawPrimitive(QStyle::PE_PanelItemViewItem, &chosen, &painter, this);
+        }
+    }
+    const int filled = std::max(firstRow, end) - top;
+    if (filled * height <= area.bottom())
+        painter.fillRect(QRect(0, filled * height, width, area.bottom() + 1 - filled * height),
+                         base);
+
+    const int margin = s->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const int textWidth = width - 2 * margin;
+    painter.setClipRect(QRect(margin, area.top(), textWidth, area.height()));
+    const QColor ink = option.palette.color(group, QPalette::Text);
+    const QColor chosenInk = option.palette.color(group, QPalette::HighlightedText);
+    painter.setPen(ink);
+    for (int row = firstRow; row < end; ++row) {
+        const QRect text = rectOf(row).adjusted(margin, 0, -margin, 0);
+        const LogLayout::Row& glyphs = layout_.Runs(model_.Serial(row), model_.Line(row),
+                                                    model_.DisplayLimit(), option.font, textWidth);
+        if (glyphs.runs.empty()) continue;
+        if (row == selected_) painter.setPen(chosenInk);
+        const QPointF baseline = layout_.Baseline(text);
+        // The ink boxes are whole pixels; the toolkit puts the baseline on the pixel row at
+        // or after the fractional one.
+        const qreal y = std::floor(baseline.y());
+        const bool spills =
+            y - glyphs.above < text.top() || y + 1 + glyphs.below > text.top() + text.height();
+        if (spills) {
+            painter.save();
+            painter.setClipRect(text, Qt::IntersectClip);
+        }
+        for (const QGlyphRun& run : glyphs.runs) painter.drawGlyphRun(baseline, run);
+        if (spills) painter.restore();
+        if (row == selected_) painter.setPen(ink);
+    }
+    painter.setClipping(false);
+
+    if (selected_ >= firstRow && selected_ < end && (chosen.state & QStyle::State_HasFocus)) {
         QStyleOptionFocusRect focus;
-        focus.QStyleOption::operator=(option);
+        focus.QStyleOption::operator=(chosen);
+        focus.rect = rectOf(selected_);
         focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
         focus.backgroundColor = option.palette.color(group, QPalette::Highlight);
         s->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);

@@ -109,7 +109,6 @@ class LogView : public QAbstractScrollArea {
     void UpdateBar();
     void SyncBar();
     void Show(int row);
-    void DrawRow(QPainter& painter, int row, const QRect& rect);
 
     TLogModel& model_;
     int selected_ = -1;

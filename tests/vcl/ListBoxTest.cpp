@@ -199,6 +199,42 @@ TEST_F(VclListBox, AtASteadyTrickleTheLastLineReceivedIsDrawnByTheNextFrame) {
     EXPECT_EQ(WrongRows(OnScreen()), std::vector<std::string>{});
 }
 
+// Every printable character of the code page, in rows whose text the column cuts off and
+// with glyphs that reach the top and the bottom of their row (accents above capitals,
+// cedillas and descenders below), in the log's font and in one too tall for its rows: each
+// row shows its line as the toolkit draws it, clipped to its own row. (Control characters
+// and the soft hyphen are drawn as symbols the toolkit's text drawing does not make;
+// another test sees to them.)
+class VclListBoxFont : public VclListBox, public ::testing::WithParamInterface<int> {};
+
+TEST_P(VclListBoxFont, EveryPrintableCharacterIsDrawnAsTheToolkitDrawsIt) {
+    form_.Show();
+    Settle();
+    View()->clearFocus();  // as the lines drawn independently, without a focus frame
+    if (GetParam() > 0) {
+        QFont font = View()->font();
+        font.setPixelSize(GetParam());
+        View()->setFont(font);
+    }
+    TStrings& items = list_->Items();
+    std::string printable;
+    for (int code = 0x20; code < 0x100; ++code)
+        if (code != 0x7F && code != 0xAD) printable += static_cast<char>(code);
+    for (std::size_t at = 0; at < printable.size(); at += 16)
+        items.Add(AnsiString(printable.substr(at, 16)));
+    // Ç Ğ İ Ö Ş Ü É Â ç ğ ş g j p q y | _ and a tail the column cuts.
+    items.Add(
+        AnsiString("\xC7\xD0\xDD\xD6\xDE\xDC\xC9\xC2\xE7\xF0\xFEgjpqy|_" + std::string(200, 'W')));
+    for (int selected : {3, items.Count() - 1}) {
+        SCOPED_TRACE("selected row " + std::to_string(selected));
+        list_->SetItemIndex(selected);
+        Settle();
+        EXPECT_EQ(WrongRows(OnScreen()), std::vector<std::string>{});
+    }
+}
+// 0: the font the log has; 18 pixels: glyphs reaching into the rows above and below.
+INSTANTIATE_TEST_SUITE_P(Log, VclListBoxFont, ::testing::Values(0, 18));
+
 // While lines pour in the scroll bar may lag behind the view; whatever the user does with it
 // starts from where the view is.
 TEST_F(VclListBox, TheScrollBarCatchesUpWhenTheUserReachesForIt) {

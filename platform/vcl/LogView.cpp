@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "platform/vcl/LogModel.h"
+#include "platform/vcl/LogScrollBar.h"
 
 LogView::LogView(TLogModel& model, QWidget* parent)
     : QAbstractScrollArea(parent),
@@ -25,6 +26,7 @@ LogView::LogView(TLogModel& model, QWidget* parent)
       barFrame_(kBarFrame, [this] { SyncBar(); }) {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setFocusPolicy(Qt::StrongFocus);
+    setVerticalScrollBar(new LogScrollBar);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setBackgroundRole(QPalette::Base);

@@ -267,6 +267,40 @@ TEST_F(VclListBox, TheScrollBarCatchesUpWhenTheUserReachesForIt) {
     EXPECT_TRUE(Shown(499));
 }
 
+// The bar is drawn again only when its look changes; what the screen shows of it must be
+// what drawing it afresh gives, as the log grows from a handle that shrinks to one that
+// stays at its smallest, and as the user scrolls it to the top and back to the end.
+TEST_F(VclListBox, TheScrollBarOnScreenIsTheBarItsValuesDraw) {
+    form_.Show();
+    Settle();
+    QScrollBar* bar = View()->verticalScrollBar();
+    auto expectDrawn = [&](const std::string& step) {
+        SCOPED_TRACE(step);
+        Settle();
+        ASSERT_TRUE(bar->isVisible());
+        const QPoint at = bar->mapTo(bar->window(), QPoint(0, 0));
+        const QImage screen =
+            QGuiApplication::primaryScreen()
+                ->grabWindow(bar->window()->winId(), at.x(), at.y(), bar->width(), bar->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(screen, bar->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    };
+    for (int lines : {60, 80, 200, 2000, 20000}) {
+        TStrings& items = list_->Items();
+        while (items.Count() < lines) {
+            items.Add(AnsiString(std::to_string(items.Count())));
+            list_->SetItemIndex(items.Count() - 1);
+            if (items.Count() % 50 == 0) QApplication::processEvents();
+        }
+        expectDrawn(std::to_string(lines) + " lines");
+    }
+    list_->SetItemIndex(0);
+    expectDrawn("at the top");
+    list_->SetItemIndex(list_->Items().Count() - 1);
+    expectDrawn("back at the end");
+}
+
 // The ink of an image: the smallest part that holds every pixel not of the background.
 static QImage Ink(const QImage& image, QRgb background) {
     QRect box;

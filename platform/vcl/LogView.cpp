@@ -108,6 +108,7 @@ void LogView::Changed() {
     // After a quiet spell: drawn at once, and the pace starts over.
     busy_.start();
     frame_.SetInterval(kFrame);
+    barFrame_.SetInterval(kBarFrame);
     if (queued_) return;
     queued_ = true;
     // On the loop's next turn, so all of one handler's changes are drawn once.
@@ -186,6 +187,7 @@ void LogView::Pace() {
     if (!sinceFrame_.isValid()) sinceFrame_.start();
     endAtFrame_ = end;
     if (!busy_.isValid() || busy_.elapsed() < kSteady.count() || elapsed <= 0) return;
+    barFrame_.SetInterval(kSteadyBarFrame);
     // A screenful of lines a frame; slower lines than a screenful per kSteadyFrame get it.
     if (lines == 0) return;
     const qint64 screenful =

@@ -35,8 +35,11 @@ class LogView : public QAbstractScrollArea {
     // longest the pace gets: fewer than four frames a second no longer looks like motion.
     static constexpr std::chrono::milliseconds kSteady{500};
     static constexpr std::chrono::milliseconds kSteadyFrame{250};
-    // How often the scroll bar catches up with a log that keeps changing.
+    // How often the scroll bar catches up with a log that keeps changing, and how often once
+    // lines have kept coming: the handle of a long log hardly moves, and drawing the bar
+    // costs more than a frame of the log's rows.
     static constexpr std::chrono::milliseconds kBarFrame{200};
+    static constexpr std::chrono::milliseconds kSteadyBarFrame{1000};
 
     explicit LogView(TLogModel& model, QWidget* parent = nullptr);
 

@@ -197,6 +197,10 @@ TEST_F(VclListBox, AtASteadyTrickleTheLastLineReceivedIsDrawnByTheNextFrame) {
     EXPECT_EQ(newestHidden, 0);
     EXPECT_TRUE(Shown(made - 1)) << View()->TopRow();
     EXPECT_EQ(WrongRows(OnScreen()), std::vector<std::string>{});
+    // The scroll bar, slower while the lines came, ends where the view is.
+    Settle();
+    EXPECT_EQ(View()->verticalScrollBar()->maximum(), made - View()->RowsShown());
+    EXPECT_EQ(View()->verticalScrollBar()->value(), View()->TopRow());
 }
 
 // Every printable character of the code page, in rows whose text the column cuts off and

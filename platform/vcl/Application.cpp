@@ -17,6 +17,7 @@
 #include "platform/vcl/FontConfigReader.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/QtBridge.h"
+#include "platform/vcl/SessionBus.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ void TApplication::Initialize(int& /*argc*/, char** argv) {
         qtArgv_[0] = argv && argv[0] ? argv[0] : fallbackName;
         const TFontConfigReader fonts;
         qapp_ = std::make_unique<QApplication>(qtArgc_, qtArgv_);
+        sessionBus_ = std::make_unique<TSessionBusConnector>();
     }
     LoadToolkitTranslation();
     // Closing the main form ends the program, whatever other windows are open.
@@ -117,6 +119,7 @@ int TApplication::Run() {
     // The program ends here: the forms and the window system go now, while everything
     // they use still exists, not in the static destructors after main.
     DestroyComponents();
+    sessionBus_.reset();
     qapp_.reset();
     return status;
 }

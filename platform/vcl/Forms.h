@@ -23,6 +23,7 @@
 class QApplication;
 class QWidget;
 class TFormWindow;
+class TSessionBusConnector;
 
 // Where a form's window appears when shown.
 enum class TPosition {
@@ -158,6 +159,8 @@ class TApplication : public TComponent {
     int qtArgc_ = 1;
     char* qtArgv_[2] = {nullptr, nullptr};
     std::unique_ptr<QApplication> qapp_;
+    // Made after the QApplication, gone before it.
+    std::unique_ptr<TSessionBusConnector> sessionBus_;
 };
 
 extern TApplication* Application;

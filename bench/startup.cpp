@@ -3,7 +3,13 @@
 // is the moment the X server maps the first top-level window of the new client: with no
 // window manager that is when it sends the window its first Expose. Median of 10 runs.
 //
-//   seriport_bench_startup [--runs=10] [--program=PATH]
+// Both start on a private session bus, as in a desktop session: Qt's accessibility bridge
+// connects to it at a window's first accessibility event, which a window with text raises
+// before it is shown and an empty window only after. Without a bus, libdbus tries to start
+// one (it forks the process and looks for dbus-launch) at that moment; --no-session-bus
+// measures that case.
+//
+//   seriport_bench_startup [--runs=10] [--program=PATH] [--no-session-bus]
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -12,6 +18,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -63,11 +70,12 @@ class XServer {
 };
 
 // Milliseconds from exec to the first top-level window of the child being mapped.
-double TimeToShown(Display* x, const std::string& display, const std::string& program) {
+double TimeToShown(Display* x, const std::map<std::string, std::string>& env,
+                   const std::string& program) {
     const Window root = DefaultRootWindow(x);
     XSync(x, True);  // drop what earlier runs left
     const std::uint64_t start = NowNs();
-    Child child({program}, {{"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"}});
+    Child child({program}, env);
     const std::uint64_t deadline = start + 30000000000u;
     for (;;) {
         while (XPending(x)) {
@@ -89,10 +97,12 @@ double TimeToShown(Display* x, const std::string& display, const std::string& pr
 
 int main(int argc, char** argv) {
     int runs = 10;
+    bool sessionBus = true;
     std::string program = ExecutableDir() + "/../src/app/seriport";
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--runs=", 7) == 0) runs = std::stoi(argv[i] + 7);
         if (std::strncmp(argv[i], "--program=", 10) == 0) program = argv[i] + 10;
+        if (std::strcmp(argv[i], "--no-session-bus") == 0) sessionBus = false;
     }
     const std::string bare = ExecutableDir() + "/seriport_bench_window";
 
@@ -100,19 +110,32 @@ int main(int argc, char** argv) {
     Display* x = XOpenDisplay(server.Display().c_str());
     if (!x) throw std::runtime_error("cannot open " + server.Display());
     XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
+    std::map<std::string, std::string> env{{"DISPLAY", server.Display()},
+                                           {"QT_QPA_PLATFORM", "xcb"}};
+    std::unique_ptr<Child> bus;
+    if (sessionBus) {
+        bus =
+            std::make_unique<Child>(std::vector<std::string>{"dbus-daemon", "--session", "--nofork",
+                                                             "--nopidfile", "--print-address=1"},
+                                    env);
+        env["DBUS_SESSION_BUS_ADDRESS"] = bus->ReadLine(30000);
+    } else {
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");  // the children inherit the rest
+    }
 
     // One run of each first: the font cache and the page cache warm up for both alike.
-    TimeToShown(x, server.Display(), program);
-    TimeToShown(x, server.Display(), bare);
+    TimeToShown(x, env, program);
+    TimeToShown(x, env, bare);
     std::vector<double> p, b;
-    std::fprintf(stderr, "start-up: %d runs each, in turns\n", runs);
+    std::fprintf(stderr, "start-up: %d runs each, in turns, %s\n", runs,
+                 sessionBus ? "on a session bus" : "without a session bus");
     for (int i = 0; i < runs; ++i) {
         if (i % 2 == 0) {
-            p.push_back(TimeToShown(x, server.Display(), program));
-            b.push_back(TimeToShown(x, server.Display(), bare));
+            p.push_back(TimeToShown(x, env, program));
+            b.push_back(TimeToShown(x, env, bare));
         } else {
-            b.push_back(TimeToShown(x, server.Display(), bare));
-            p.push_back(TimeToShown(x, server.Display(), program));
+            b.push_back(TimeToShown(x, env, bare));
+            p.push_back(TimeToShown(x, env, program));
         }
         std::fprintf(stderr, "  run %2d: program %7.1f ms, empty window %7.1f ms\n", i + 1,
                      p.back(), b.back());
@@ -120,7 +143,7 @@ int main(int argc, char** argv) {
     XCloseDisplay(x);
 
     Report report("6: start-up, exec to the window shown (median of " + std::to_string(runs) +
-                  ", Xvfb)");
+                  ", Xvfb, " + (sessionBus ? "session bus" : "no session bus") + ")");
     report.Note("bare Qt window", Fixed(Median(b), 1) + " ms");
     report.Note("program", Fixed(Median(p), 1) + " ms");
     const double ratio = Median(p) / Median(b);

@@ -2,8 +2,9 @@
 // way, so that what the drawing costs shows apart from the wake-ups of a real device. Lines
 // of 64 received bytes go into the real form's log the way the receive handler adds them,
 // 180 a second (115,200 baud in 64-byte chunks), for a while; the figures are the process's
-// CPU time over that interval, the frames drawn and the rows they painted, and what one frame
-// of a screenful of new rows costs on its own.
+// CPU time over that interval, the frames drawn and the rows they painted (at least four
+// frames a second, and each line drawn about once), and what one frame of a screenful of new
+// rows costs on its own.
 //
 //   seriport_bench_paint [--seconds=6]
 #include <QApplication>
@@ -131,8 +132,14 @@ int main(int argc, char** argv) {
                   Fixed(seconds, 0) + " s)");
     report.Note("CPU of the process", Fixed(cpuPercent, 2) + " % of a core");
     report.Note("lines added", std::to_string(sent));
-    report.Note("frames a second", Fixed(static_cast<double>(count.frames) / wall, 1));
-    report.Note("rows painted a second", Fixed(static_cast<double>(steadyRows) / wall, 0));
+    const double framesPerSecond = static_cast<double>(count.frames) / wall;
+    report.Figure("frames a second", Fixed(framesPerSecond, 1), ">= 4 (never a frozen log)",
+                  framesPerSecond >= 4);
+    const double rowsPerLine = static_cast<double>(steadyRows) / static_cast<double>(sent);
+    report.Figure("rows painted per line added",
+                  Fixed(rowsPerLine, 2) + " (" + Fixed(static_cast<double>(steadyRows) / wall, 0) +
+                      " a second)",
+                  "<= 1.25 (once, and the row the selection leaves)", rowsPerLine <= 1.25);
     report.Note("paint events a second", Fixed(static_cast<double>(steadyEvents) / wall, 1));
     report.Note("a frame of " + std::to_string(shown) + " new rows (median)",
                 Fixed(frameMs, 2) + " ms, " + Fixed(1000 * frameMs / shown, 1) + " us a row");

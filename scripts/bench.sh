@@ -4,7 +4,7 @@
 # when a target was missed. Not part of the tests: run it on a machine that is otherwise
 # quiet.
 #
-#   bash scripts/bench.sh                  # benchmarks 1-7 (about 10 minutes)
+#   bash scripts/bench.sh                  # benchmarks 1-8 (about 10 minutes)
 #   bash scripts/bench.sh flood rate       # some of them
 #   bash scripts/bench.sh soak             # the one-hour soak (not in the default set)
 #   SERIPORT_BENCH_WRAP="perf record -g -o /tmp/host.data --" bash scripts/bench.sh flood
@@ -18,7 +18,7 @@ fi
 
 build_project -DSERIPORT_BENCH=ON
 
-if [ $# -gt 0 ]; then NAMES=("$@"); else NAMES=(flood rate idle log startup hot); fi
+if [ $# -gt 0 ]; then NAMES=("$@"); else NAMES=(flood rate idle log startup hot paint); fi
 
 failed=()
 for name in "${NAMES[@]}"; do

@@ -82,6 +82,8 @@ const LogLayout::Row& LogLayout::Runs(std::uint64_t serial, const std::string& l
     Row row;
     QList<quint32> indexes;
     QList<QPointF> positions;
+    indexes.reserve(shown.size());
+    positions.reserve(shown.size());
     int face = -1;
     auto endRun = [&] {
         if (indexes.isEmpty()) return;

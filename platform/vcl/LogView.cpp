@@ -310,11 +310,10 @@ void LogView::paintEvent(QPaintEvent* event) {
         if (glyphs.runs.empty()) continue;
         if (row == selected_) painter.setPen(chosenInk);
         const QPointF baseline = layout_.Baseline(text);
-        // The ink boxes are whole pixels; the toolkit puts the baseline on the pixel row at
-        // or after the fractional one.
-        const qreal y = std::floor(baseline.y());
-        const bool spills =
-            y - glyphs.above < text.top() || y + 1 + glyphs.below > text.top() + text.height();
+        // The ink boxes are whole pixels, and the toolkit puts a fractional baseline on the
+        // pixel row below it or the nearest one.
+        const bool spills = std::floor(baseline.y()) - glyphs.above < text.top() ||
+                            std::round(baseline.y()) + glyphs.below > text.top() + text.height();
         if (spills) {
             painter.save();
             painter.setClipRect(text, Qt::IntersectClip);

@@ -3,8 +3,10 @@
 // a byte at a time, to the whole program and to a bare QSerialPort reader. The program draws
 // into an X server of the benchmark's own (Xvfb). Figures: the process CPU time over the
 // interval against the wall time, with the X server's beside it, the program against the bare
-// reader, the size of the chunks the log shows, and what the gathering of small reads
-// adds to the time a lone byte takes to reach the log.
+// reader (and, in 64-byte chunks, against the bare reader in a widget application with an
+// empty window shown: what the wake-ups cost any program with a window), the size of the chunks the
+// log shows, and what the gathering of small reads adds to the time a lone byte takes to reach the
+// log.
 //
 //   seriport_bench_rate [--seconds=20]
 //   SERIPORT_BENCH_OFFSCREEN=1 seriport_bench_rate   the hosts offscreen, no X server
@@ -43,8 +45,9 @@ std::unique_ptr<Child> StartHost(const std::string& mode, support::Pty& pty) {
     const std::string dir = ExecutableDir();
     std::map<std::string, std::string> env = HostEnvironment();
     std::vector<std::string> argv;
-    if (mode == "bare") {
+    if (mode == "bare" || mode == "window") {
         argv = {dir + "/seriport_bench_bare", "--device=" + pty.SlavePath(), "--rate=115200"};
+        if (mode == "window") argv.push_back("--window");
     } else {
         argv = {dir + "/seriport_bench_form", "--rate=115200"};
         env["SERIPORT_COM1"] = pty.SlavePath();
@@ -56,7 +59,8 @@ std::unique_ptr<Child> StartHost(const std::string& mode, support::Pty& pty) {
 
 Result Run(const std::string& mode, std::size_t chunk, double seconds) {
     support::Pty pty;
-    if (mode != "bare") capture.Reset();
+    const bool program = mode == "program";
+    if (program) capture.Reset();
     auto host = StartHost(mode, pty);
     SleepUntilNs(NowNs() + 500000000u);  // let start-up work settle
 
@@ -106,7 +110,7 @@ Result Run(const std::string& mode, std::size_t chunk, double seconds) {
     }
     r.latencyMs = Median(delays);
     host->Finish(10000);
-    if (mode != "bare") r.captured = capture.Holds(sent.Size(), sent.Value());
+    if (program) r.captured = capture.Holds(sent.Size(), sent.Value());
     std::fprintf(stderr,
                  "  %-7s %2zu-byte chunks: cpu %5.2f%%  X server %5.2f%%  %6.1f bytes per read  "
                  "lone byte %.2f ms%s\n",
@@ -131,12 +135,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "rate: 11520 bytes/s for %.0f s per run\n", seconds);
     std::map<std::string, Result> r;
     for (std::size_t chunk : {std::size_t{64}, std::size_t{1}})
-        for (const std::string mode : {"bare", "program"})
-            r[mode + std::to_string(chunk)] = Run(mode, chunk, seconds);
+        for (const std::string mode : {"bare", "window", "program"})
+            if (mode != "window" || chunk == 64)
+                r[mode + std::to_string(chunk)] = Run(mode, chunk, seconds);
 
     Report report("3: CPU at 115200 baud (11,520 bytes/s, " + Fixed(seconds, 0) + " s" +
                   capture.Title() + ")");
     report.Note("bare reader, 64-byte chunks", Fixed(r["bare64"].cpuPercent, 2) + " % of a core");
+    report.Note("bare reader in a shown window, 64-byte chunks",
+                Fixed(r["window64"].cpuPercent, 2) + " %, X server " +
+                    Fixed(r["window64"].displayPercent, 2) + " %");
     report.Figure("program, 64-byte chunks", Fixed(r["program64"].cpuPercent, 2) + " % of a core",
                   "<= 1 %", r["program64"].cpuPercent <= 1.0);
     const double together = r["program64"].cpuPercent + r["program64"].displayPercent;

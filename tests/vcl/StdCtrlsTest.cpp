@@ -218,7 +218,9 @@ TEST_P(VclComboBoxStyle, IsEditableAsTheStyleSays) {
     }
     auto* widget = static_cast<QComboBox*>(combo->Widget());
     EXPECT_EQ(widget->isEditable(), GetParam().editable);
-    if (widget->isEditable()) EXPECT_NE(widget->lineEdit()->validator(), nullptr);
+    if (widget->isEditable()) {
+        EXPECT_NE(widget->lineEdit()->validator(), nullptr);
+    }
     EXPECT_EQ(combo->Text(), AnsiString::FromUtf8(GetParam().text));
 }
 

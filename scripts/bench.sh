@@ -10,10 +10,11 @@
 #   SERIPORT_BENCH_WRAP="perf record -g -o /tmp/host.data --" bash scripts/bench.sh flood
 #   SERIPORT_BENCH_ACCESSIBLE=1 bash scripts/bench.sh flood rate   # as under a screen reader
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+# dbus-daemon: the start-up benchmark runs both programs on a session bus of its own.
 install_missing "${BUILD_PACKAGES[@]}" googletest libgtest-dev libbenchmark-dev libx11-dev \
-    xvfb strace
+    xvfb strace dbus-daemon
 if [ "${SERIPORT_BENCH_ACCESSIBLE:-}" = 1 ]; then
-    install_missing python3-gi gir1.2-atspi-2.0 at-spi2-core dbus-daemon
+    install_missing python3-gi gir1.2-atspi-2.0 at-spi2-core
 fi
 
 build_project -DSERIPORT_BENCH=ON

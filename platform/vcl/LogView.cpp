@@ -311,7 +311,7 @@ void LogView::paintEvent(QPaintEvent* event) {
         if (row == selected_) painter.setPen(chosenInk);
         const QPointF baseline = layout_.Baseline(text);
         // The ink boxes are whole pixels, and the toolkit puts a fractional baseline on the
-        // pixel row below it or the nearest one.
+        // pixel row it falls in or on the nearest one.
         const bool spills = std::floor(baseline.y()) - glyphs.above < text.top() ||
                             std::round(baseline.y()) + glyphs.below > text.top() + text.height();
         if (spills) {

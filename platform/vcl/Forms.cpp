@@ -54,9 +54,7 @@ void LayoutSizedTexts(const TDfmObject& object, const TFont& enclosingFont,
 bool SameTexts(const std::vector<TSizedText>& a, const std::vector<TSizedText>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](const TSizedText& x, const TSizedText& y) {
-                          return x.text == y.text && x.width == y.width &&
-                                 x.font.Name == y.font.Name && x.font.Height == y.font.Height &&
-                                 x.font.Color == y.font.Color && x.font.Style == y.font.Style;
+                          return x.text == y.text && x.width == y.width && x.font == y.font;
                       });
 }
 

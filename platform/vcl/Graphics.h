@@ -25,4 +25,6 @@ struct TFont {
     int Height = -11;  // negative: character height in pixels
     TColor Color = clWindowText;
     std::uint8_t Style = 0;
+
+    bool operator==(const TFont&) const = default;
 };

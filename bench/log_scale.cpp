@@ -12,18 +12,16 @@
 
 #include <QApplication>
 #include <QTimer>
-#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench/host/MainForm.h"
 #include "bench/support/Bench.h"
-#include "platform/comm/CommControl.h"
 #include "platform/vcl/LogActions.h"
 #include "platform/vcl/LogView.h"
-#include "platform/vcl/Registration.h"
 #include "src/app/Unit1.h"
 
 using namespace bench;
@@ -73,14 +71,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--lines=", 8) == 0) lines = std::stoull(argv[i] + 8);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    // As main() registers them.
-    RegisterStandardControls();
-    TMSComm::Register();
-    comm::RegisterCommControl();
-    Application->Initialize(argc, argv);
-    Application->CreateForm(Form1);
-    Form1->Show();
-    for (int i = 0; i < 200; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ShowMainForm(argc, argv);
 
     Log log{Form1->ListBox1};
     const std::uint64_t rssBefore = ResidentBytes();

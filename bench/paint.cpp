@@ -16,10 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/host/MainForm.h"
 #include "bench/support/Bench.h"
-#include "platform/comm/CommControl.h"
 #include "platform/vcl/LogView.h"
-#include "platform/vcl/Registration.h"
 #include "src/app/Unit1.h"
 #include "src/exchange/ReceiveLine.h"
 
@@ -76,13 +75,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--seconds=", 10) == 0) seconds = std::stod(argv[i] + 10);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    RegisterStandardControls();
-    TMSComm::Register();
-    comm::RegisterCommControl();
-    Application->Initialize(argc, argv);
-    Application->CreateForm(Form1);
-    Form1->Show();
-    for (int i = 0; i < 100; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ShowMainForm(argc, argv);
 
     auto* view = qobject_cast<LogView*>(Form1->ListBox1->Widget());
     Feed feed{Form1->ListBox1};

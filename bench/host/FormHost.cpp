@@ -5,14 +5,12 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QWindow>
 #include <cstdio>
 
+#include "bench/host/MainForm.h"
 #include "bench/host/Receiver.h"
-#include "platform/comm/CommControl.h"
 #include "platform/vcl/LogModel.h"
 #include "platform/vcl/LogView.h"
-#include "platform/vcl/Registration.h"
 #include "src/app/Unit1.h"
 
 namespace {
@@ -35,18 +33,7 @@ std::size_t ChunkStart(const std::string& line) {
 
 int main(int argc, char** argv) {
     const bench::HostOptions options = bench::ParseHostOptions(argc, argv);
-    // As main() registers them.
-    RegisterStandardControls();
-    TMSComm::Register();
-    comm::RegisterCommControl();
-    Application->Initialize(argc, argv);
-    Application->CreateForm(Form1);
-    Form1->Show();
-    QWindow* window = Form1->Window()->windowHandle();
-    for (int i = 0; i < 1000 && !(window && window->isExposed()); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        window = Form1->Window()->windowHandle();
-    }
+    ShowMainForm(argc, argv);
 
     bench::Receiver receiver(options);
     auto* view = qobject_cast<LogView*>(Form1->ListBox1->Widget());
